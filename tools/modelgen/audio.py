@@ -1,0 +1,173 @@
+"""Synthetic training material at 192 kHz: plucked-string notes and chords,
+sine sweeps and noise bursts, with peaks spread from about 0.01 to 1.0 (what
+the model sees: instrument peaks 0.1 to 0.9 times "Drive" 0.1 to 1.0).
+
+Strings are an extended Karplus-Strong loop: a delay of D = fs / f samples,
+closed by  y[n] = e[n] + rho * sum_k c_k y[n - N - k],  where c = [1-w, w] *
+[1/2, 1/2]^*M combines a fractional delay w (tuning) with a binomial damping
+low-pass of order M (2 to 8 at 192 kHz: higher is duller), and rho = 10^(-3 N / (fs T60)) sets the decay; a note-off swaps in
+a short T60 (a damped string).  The excitation is a low-passed noise burst with
+a pluck-position comb, the output a pickup-position comb and a resonant
+pickup low-pass.  All material is low-passed at 20 kHz, so resampling it to
+44.1 kHz loses nothing the model is asked about."""
+import numpy as np
+from scipy import signal
+
+FS = 192000
+CLIP_SECONDS = 8.0
+
+
+def karplus_strong(rng, freq, dur, off, t60, damp, fs=FS):
+    n_total = int(dur * fs)
+    D = fs / freq
+    kernel = np.array([1.0])
+    for _ in range(damp):
+        kernel = np.convolve(kernel, [0.5, 0.5])
+    N = int(np.floor(D - damp / 2.0))
+    w = D - damp / 2.0 - N
+    c = np.convolve([1.0 - w, w], kernel)
+    rho_on = 10.0 ** (-3.0 * N / (fs * t60))
+    rho_off = 10.0 ** (-3.0 * N / (fs * rng.uniform(0.04, 0.2)))
+    k_off = int(off * fs) // N
+    e = rng.standard_normal(N)
+    e = signal.lfilter(*signal.butter(1, rng.uniform(800, 8000), fs=fs), e)
+    p = max(1, int(rng.uniform(0.08, 0.3) * N))
+    e = e - np.concatenate([np.zeros(p), e[:-p]])
+    e -= e.mean()
+    blocks = n_total // N + 3
+    L = len(c)
+    base = L  # room for y[n - N - L + 1] on the first block
+    y = np.zeros((blocks + 1) * N + base)
+    y[base:base + N] = e
+    for k in range(1, blocks):
+        s = base + k * N
+        rho = rho_on if k < k_off else rho_off
+        acc = c[0] * y[s - N:s]
+        for j in range(1, L):
+            acc = acc + c[j] * y[s - N - j:s - j]
+        y[s:s + N] = rho * acc
+    y = y[base:base + n_total]
+    q = max(1, int(rng.uniform(0.05, 0.25) * N))
+    y = y - np.concatenate([np.zeros(q), y[:-q]])
+    return y
+
+
+def pickup(rng, x, fs=FS):
+    f = rng.uniform(2500, 6000)
+    q = rng.uniform(0.8, 2.5)
+    bq, aq = signal.iirpeak(f, q, fs=fs)
+    lp = signal.butter(2, f * 1.3, fs=fs)
+    return signal.lfilter(*lp, x + rng.uniform(0.3, 1.5) * signal.lfilter(bq, aq, x))
+
+
+CHORDS = ([0, 7, 12, 16, 19, 24], [0, 7, 12, 15, 19, 24], [0, 7, 12], [0, 5, 10, 15],
+          [0, 4, 7, 12], [0, 7, 10, 16], [0, 3, 7, 10], [0, 7, 12, 17])
+
+
+def pluck_phrase(rng, dur):
+    n = int(dur * FS)
+    out = np.zeros(n)
+    t = rng.uniform(0.0, 0.05)
+    while t < dur - 0.1:
+        note_len = rng.choice([rng.uniform(0.08, 0.4), rng.uniform(0.3, 1.5), rng.uniform(1.0, 3.0)])
+        ring = note_len + rng.uniform(0.05, 1.0)
+        vel = rng.uniform(0.3, 1.0)
+        root = 82.41 * 2 ** (rng.integers(0, 24) / 12.0)
+        if rng.random() < 0.45:
+            shape = CHORDS[rng.integers(len(CHORDS))]
+            strum = rng.uniform(0.003, 0.03) * (1 if rng.random() < 0.7 else -1)
+            notes = [(root * 2 ** (i / 12.0), abs(strum) * (j if strum > 0 else len(shape) - 1 - j))
+                     for j, i in enumerate(shape)]
+        else:
+            notes = [(root * 2 ** (rng.integers(0, 12) / 12.0) * (2 if rng.random() < 0.3 else 1), 0.0)]
+        for f, delay in notes:
+            if f > 1400:
+                f /= 2
+            start = t + delay
+            if start >= dur:
+                continue
+            length = min(ring, dur - start)
+            t60 = rng.uniform(1.0, 5.0) * (200.0 / f) ** 0.3
+            s = karplus_strong(rng, f, length, note_len, t60, int(rng.integers(2, 9)))
+            s = s / (np.max(np.abs(s)) + 1e-12) * vel * rng.uniform(0.6, 1.0)
+            i0 = int(start * FS)
+            out[i0:i0 + len(s)] += s[:n - i0]
+        t += note_len if rng.random() < 0.8 else note_len * 0.3
+    return pickup(rng, out)
+
+
+def sweep(rng, dur):
+    t = np.arange(int(dur * FS)) / FS
+    f0, f1 = rng.uniform(30, 200), rng.uniform(3000, 15000)
+    if rng.random() < 0.5:
+        f0, f1 = f1, f0
+    x = signal.chirp(t, f0, dur, f1, method="logarithmic", phi=rng.uniform(0, 360))
+    env = np.ones_like(t) if rng.random() < 0.5 else np.linspace(rng.uniform(0, 1), rng.uniform(0, 1), len(t))
+    ramp = np.minimum(1.0, np.minimum(t, dur - t) / 0.01)
+    return x * env * ramp
+
+
+def noise_bursts(rng, dur):
+    n = int(dur * FS)
+    out = np.zeros(n)
+    t = 0.0
+    while t < dur - 0.05:
+        length = rng.uniform(0.02, 0.4)
+        m = int(min(length, dur - t) * FS)
+        lo = rng.uniform(40, 2000)
+        hi = min(lo * rng.uniform(2, 20), 18000)
+        x = signal.sosfilt(signal.butter(2, [lo, hi], "bandpass", fs=FS, output="sos"), rng.standard_normal(m))
+        k = np.arange(m) / FS
+        env = np.exp(-k / rng.uniform(0.01, 0.2)) * np.minimum(1.0, k / rng.uniform(0.0005, 0.01))
+        i0 = int(t * FS)
+        out[i0:i0 + m] += x * env * rng.uniform(0.2, 1.0)
+        t += length + rng.uniform(0.0, 0.2)
+    return out
+
+
+def _peak(x, p):
+    return x * (p / (np.max(np.abs(x)) + 1e-12))
+
+
+def clip(seed, seconds=CLIP_SECONDS):
+    """One clip of mixed material, starting and ending in silence."""
+    rng = np.random.default_rng(seed)
+    n = int(seconds * FS)
+    out = np.zeros(n)
+    t = 0.02
+    end = seconds - 0.05
+    while t < end - 0.2:
+        dur = min(rng.uniform(1.0, 3.0), end - t)
+        kind = rng.random()
+        if kind < 0.74:
+            seg = pluck_phrase(rng, dur)
+        elif kind < 0.87:
+            seg = sweep(rng, dur)
+        else:
+            seg = noise_bursts(rng, dur)
+        seg = _peak(seg, 10.0 ** rng.uniform(-2.0, 0.0))
+        i0 = int(t * FS)
+        out[i0:i0 + len(seg)] += seg
+        t += dur + (rng.uniform(0.0, 0.15) if rng.random() < 0.5 else 0.0)
+    out[-int(0.04 * FS):] = 0.0
+    return band_limit(out)
+
+
+def band_limit(x):
+    sos = signal.butter(10, 20000, fs=FS, output="sos")
+    return signal.sosfiltfilt(sos, x)
+
+
+def calibration_clip(seed, seconds=CLIP_SECONDS):
+    """Plucked-string phrases only, instrument peaks 0.1 to 0.9 (before Drive)."""
+    rng = np.random.default_rng(seed)
+    n = int(seconds * FS)
+    out = np.zeros(n)
+    t = 0.02
+    while t < seconds - 1.1:
+        dur = min(rng.uniform(1.5, 3.0), seconds - 0.05 - t)
+        seg = _peak(pluck_phrase(rng, dur), rng.uniform(0.1, 0.9))
+        i0 = int(t * FS)
+        out[i0:i0 + len(seg)] += seg
+        t += dur
+    return band_limit(out)

@@ -1,0 +1,232 @@
+#!/usr/bin/python3
+"""Measures the exported models (the JSON files as shipped, read back into torch).
+
+    python3 evaluate.py esr        held-out ESR of every model -> WORK/eval/esr.json
+    python3 evaluate.py loudness   loudness through model + auto-gain at Drive 0.3
+    python3 evaluate.py state      largest |output|, |h|, |c| on held-out and stress input
+    python3 evaluate.py plots      docs/boost-steps/step<N>.png (96 kHz models)
+    python3 evaluate.py fixtures   tests/data/model-regression/*.json
+"""
+import json
+import sys
+import time
+from multiprocessing import Pool
+from pathlib import Path
+
+import numpy as np
+import torch
+
+import audio
+import reference as ref
+import render
+import train
+from loudness import loudness_db
+
+torch.set_num_threads(1)
+REPO = Path(__file__).resolve().parents[2]
+MODELS = REPO / "resources" / "models"
+EVAL = train.WORK / "eval"
+STEPS = range(1, 6)
+RATES = (44, 48, 88, 96, 192)
+
+
+def load_model(step, rate):
+    doc = json.loads((MODELS / f"Mordu_{step}_{rate}.json").read_text())
+    m = train.Model()
+    m.load_state_dict({k: torch.tensor(v, dtype=torch.float32) for k, v in doc["state_dict"].items()})
+    return m
+
+
+def run_pieces(model, x, fs, piece_s=1.0, warm_s=0.5):
+    """Model output over x, in 1 s pieces batched together, each preceded by
+    0.5 s of the audio before it (far longer than the model's memory)."""
+    seg, warm = int(piece_s * fs), int(warm_s * fs)
+    n = len(x)
+    starts = np.arange(0, n, seg)
+    xb = np.zeros((len(starts), warm + seg), dtype=np.float32)
+    for i, s in enumerate(starts):
+        a = max(0, s - warm)
+        piece = x[a:s + seg]
+        xb[i, warm - (s - a):warm - (s - a) + len(piece)] = piece
+    with torch.no_grad():
+        p, _ = model(torch.from_numpy(xb[:, :, None]))
+    return p[:, warm:, 0].numpy().reshape(-1)[:n]
+
+
+def esr(p, y):
+    e = p.astype(np.float64) - y
+    y = y.astype(np.float64)
+    e0, y0 = e - e.mean(), y - y.mean()
+    return float(np.sum(e * e) / np.sum(y * y)), float(np.sum(e0 * e0) / np.sum(y0 * y0))
+
+
+def _esr_job(job):
+    step, rate = job
+    vx, vy = train.load("valid", step, rate)
+    t = time.time()
+    p = run_pieces(load_model(step, rate), vx, render.RATES[rate])
+    e, e_dc = esr(p, vy)
+    meta = json.loads((train.WORK / "ckpt" / f"Mordu_{step}_{rate}.json").read_text())
+    return f"Mordu_{step}_{rate}", {"esr": e, "esr_dc_free": e_dc, "train_time": meta["train_time"],
+                                    "steps": meta["steps"], "eval_seconds": time.time() - t}
+
+
+def cmd_esr(procs=4):
+    EVAL.mkdir(parents=True, exist_ok=True)
+    jobs = [(s, r) for r in RATES for s in STEPS if (MODELS / f"Mordu_{s}_{r}.json").exists()
+            and (train.WORK / "ckpt" / f"Mordu_{s}_{r}.json").exists()]
+    with Pool(procs) as pool:
+        res = dict(pool.map(_esr_job, jobs))
+    (EVAL / "esr.json").write_text(json.dumps(res, indent=1))
+    print("| step | 44.1 kHz | 48 kHz | 88.2 kHz | 96 kHz | 192 kHz |")
+    print("|---|---|---|---|---|---|")
+    for s in STEPS:
+        cells = []
+        for r in RATES:
+            k = f"Mordu_{s}_{r}"
+            cells.append(f"{100 * res[k]['esr']:.3f} % ({res[k]['train_time'] / 60:.0f} min)" if k in res else "-")
+        print(f"| {s} | " + " | ".join(cells) + " |")
+
+
+def calibration_input():
+    return np.concatenate([audio.calibration_clip(s) for s in (5001, 5002, 5003)])
+
+
+def _loud_job(job):
+    step, rate, x = job
+    fs = render.RATES[rate]
+    y = run_pieces(load_model(step, rate), (0.3 * x).astype(np.float32), fs)
+    return step, rate, loudness_db(y * ref.auto_gain(step, 0.3), fs) - loudness_db(x, fs)
+
+
+def cmd_loudness(procs=4):
+    x192 = calibration_input()
+    xs = {r: render.to_rate(x192, r).astype(np.float32) for r in RATES}
+    jobs = [(s, r, xs[r]) for r in RATES for s in STEPS]
+    with Pool(procs) as pool:
+        res = pool.map(_loud_job, jobs)
+    out = {f"Mordu_{s}_{r}": d for s, r, d in res}
+    EVAL.mkdir(parents=True, exist_ok=True)
+    (EVAL / "loudness.json").write_text(json.dumps(out, indent=1))
+    print("output minus input loudness (dB), Drive 0.3, auto-gain off, full wet:")
+    print("| step | 44.1 kHz | 48 kHz | 88.2 kHz | 96 kHz | 192 kHz |")
+    print("|---|---|---|---|---|---|")
+    for s in STEPS:
+        print(f"| {s} | " + " | ".join(f"{out[f'Mordu_{s}_{r}']:+.2f}" for r in RATES) + " |")
+
+
+def run_with_state(model, x):
+    """Sequential pass in blocks, tracking the largest |h| and |c|."""
+    state = None
+    hmax = cmax = 0.0
+    outs = []
+    with torch.no_grad():
+        for i in range(0, len(x), 4096):
+            xb = torch.from_numpy(np.asarray(x[i:i + 4096], dtype=np.float32))[None, :, None]
+            h, state = model.rec(xb, state)
+            outs.append((model.lin(h) + xb)[0, :, 0].numpy())
+            hmax = max(hmax, float(h.abs().max()))
+            cmax = max(cmax, float(state[1].abs().max()))
+    return np.concatenate(outs), hmax, cmax
+
+
+def _state_job(job):
+    step, rate = job
+    fs = render.RATES[rate]
+    m = load_model(step, rate)
+    vx, _ = train.load("valid", step, rate)
+    vx = vx[: 10 * fs]
+    t = np.arange(10 * fs) / fs
+    # Stress: full-scale input at Drive 1.0, 82 Hz and 1 kHz tones, then silence.
+    stress = np.concatenate([np.sin(2 * np.pi * 82.4 * t), np.sin(2 * np.pi * 1000 * t), np.zeros(2 * fs)])
+    y1, h1, c1 = run_with_state(m, vx)
+    y2, h2, c2 = run_with_state(m, stress.astype(np.float32))
+    tail = y2[-fs // 10:]
+    return f"Mordu_{step}_{rate}", {"max_out_heldout": float(np.abs(y1).max()), "max_c_heldout": c1,
+                                    "max_out_stress": float(np.abs(y2).max()), "max_c_stress": c2,
+                                    "max_h": max(h1, h2), "silence_tail_out": float(np.abs(tail).max())}
+
+
+def cmd_state(procs=4):
+    jobs = [(s, r) for r in RATES for s in STEPS]
+    with Pool(procs) as pool:
+        res = dict(pool.map(_state_job, jobs))
+    EVAL.mkdir(parents=True, exist_ok=True)
+    (EVAL / "state.json").write_text(json.dumps(res, indent=1))
+    for k, v in res.items():
+        print(k, " ".join(f"{a}={b:.4g}" for a, b in v.items()))
+
+
+def cmd_plots():
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    rate = 96
+    fs = render.RATES[rate]
+    out_dir = REPO / "docs" / "boost-steps"
+    out_dir.mkdir(parents=True, exist_ok=True)
+    for s in STEPS:
+        m = load_model(s, rate)
+        fig, (a1, a2) = plt.subplots(1, 2, figsize=(12, 4.5))
+        # Transfer curve: one period of a 100 Hz sine after the model has settled.
+        n = fs // 100
+        for amp, col in ((1.0, "C0"), (0.3, "C1"), (0.1, "C2")):
+            t = np.arange(6 * n) / fs
+            x = (amp * np.sin(2 * np.pi * 100 * t)).astype(np.float32)
+            with torch.no_grad():
+                y = m(torch.from_numpy(x)[None, :, None])[0][0, :, 0].numpy()
+            x192 = amp * np.sin(2 * np.pi * 100 * np.arange(6 * 1920) / 192000)
+            yr = render.to_rate(ref.process(x192, s), rate)
+            a1.plot(x[-n:], y[-n:], col, lw=1.5, label=f"model, peak {amp}")
+            a1.plot(x[-n:], yr[-n - 200:-200][: n], col, lw=0.8, ls="--")
+        a1.set_xlabel("input (model sees instrument x Drive)")
+        a1.set_ylabel("output before auto-gain")
+        a1.set_title(f"Boost {s}: 100 Hz transfer curve (dashed: reference)")
+        a1.grid(alpha=0.3)
+        a1.legend(fontsize=8)
+        # Spectrum: 1 kHz tone at peak 0.15 (instrument peak 0.5 at Drive 0.3).
+        N = 1 << 16
+        t = np.arange(N + fs // 10) / fs
+        x = (0.15 * np.sin(2 * np.pi * 1000 * t)).astype(np.float32)
+        with torch.no_grad():
+            y = m(torch.from_numpy(x)[None, :, None])[0][0, :, 0].numpy()[-N:]
+        w = np.blackman(N)
+        spec = 20 * np.log10(np.abs(np.fft.rfft(y * w)) / (np.sum(w) / 2) + 1e-12)
+        f = np.fft.rfftfreq(N, 1 / fs)
+        a2.plot(f, spec, lw=0.7)
+        a2.set_xscale("log")
+        a2.set_xlim(100, fs / 2)
+        a2.set_ylim(-140, 0)
+        a2.set_xlabel("Hz")
+        a2.set_ylabel("dB (sine peak = 0 dB)")
+        a2.set_title(f"Boost {s}: 1 kHz tone, peak 0.15, through Mordu_{s}_96")
+        a2.grid(alpha=0.3, which="both")
+        fig.tight_layout()
+        fig.savefig(out_dir / f"step{s}.png", dpi=80)
+        plt.close(fig)
+        print("wrote", out_dir / f"step{s}.png")
+
+
+def cmd_fixtures():
+    out_dir = REPO / "tests" / "data" / "model-regression"
+    out_dir.mkdir(parents=True, exist_ok=True)
+    x192 = 0.3 * audio.calibration_clip(6001)
+    for s, r in ((1, 48), (3, 96), (5, 192)):
+        fs = render.RATES[r]
+        x = render.to_rate(x192, r).astype(np.float32)
+        onset = int(np.argmax(np.abs(x) > 0.01))
+        clip = x[max(0, onset - 64): max(0, onset - 64) + 2048]
+        m = load_model(s, r)
+        with torch.no_grad():
+            y = m(torch.from_numpy(clip)[None, :, None])[0][0, :, 0].numpy()
+        doc = {"model": f"Mordu_{s}_{r}_json", "sampleRate": fs,
+               "input": [float(v) for v in clip], "output": [float(v) for v in y.astype(np.float32)]}
+        path = out_dir / f"Mordu_{s}_{r}.json"
+        path.write_text(json.dumps(doc))
+        print(path.name, path.stat().st_size, "bytes; input peak", float(np.abs(clip).max()),
+              "output peak", float(np.abs(y).max()))
+
+
+if __name__ == "__main__":
+    {"esr": cmd_esr, "loudness": cmd_loudness, "state": cmd_state, "plots": cmd_plots,
+     "fixtures": cmd_fixtures}[sys.argv[1]]()
