@@ -6,14 +6,31 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     add_compile_options(-ffp-contract=off)
 endif()
 
-# Warnings for our own code only (JUCE's sources are compiled inside our
-# targets, so they are not given -Werror).
-function(brakmora_warnings target)
-    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-        target_compile_options(${target} PRIVATE -Wall -Wextra)
-    elseif(MSVC)
-        target_compile_options(${target} PRIVATE /W4)
+# JUCE's headers are treated as system headers, so their warnings do not
+# drown ours.
+foreach(module IN ITEMS juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+                        juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils
+                        juce_audio_plugin_client juce_dsp)
+    if(TARGET ${module})
+        get_target_property(dirs ${module} INTERFACE_INCLUDE_DIRECTORIES)
+        set_target_properties(${module} PROPERTIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${dirs}")
     endif()
+endforeach()
+
+# Warnings for our own sources only: JUCE's module sources compile inside our
+# targets too, and are not ours to change.
+function(brakmora_warnings target)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+        cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${source}" NORMALIZE own)
+        if(own)
+            if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+                set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -Wall -Wextra)
+            elseif(MSVC)
+                set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS /W4)
+            endif()
+        endif()
+    endforeach()
 endfunction()
 
 set(BRAKMORA_ENGINE_SOURCES

@@ -1,0 +1,47 @@
+#include "ProcessorTestSupport.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+using namespace brakmora;
+
+TEST (Realtime, BlocksAllocateNothingAfterPreparation)
+{
+    for (bool ultra : { true, false })
+    {
+        auto p = test::makeProcessor();
+        test::setParameter (*p, "ultraXButton", ultra ? 1.0f : 0.0f);
+        test::prepare (*p, 44100, 512);
+
+        auto input = test::noise (2, 512, 2, 0.5f);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        size_t allocations = 0;
+        for (int block = 0; block < 400; ++block)
+        {
+            // Everything the audio thread reacts to: boost steps (model
+            // switches), the editor's restart, power, auto-gain, knobs, and
+            // shorter blocks.
+            if (block % 50 == 10)
+                test::setParameter (*p, "boostKnob", static_cast<float> ((block / 50) % 5));
+            if (block == 120)
+                p->modelSwitchCountdown = 12;
+            test::setParameter (*p, "poweRButton", block % 97 == 5 ? 1.0f : 0.0f);
+            test::setParameter (*p, "linkOnOfFButton", (block / 30) % 2 == 0 ? 0.0f : 1.0f);
+            test::setParameter (*p, "lpKnob", 2000.0f + static_cast<float> (block * 40));
+            test::setParameter (*p, "hpKnob", 20.0f + static_cast<float> (block % 400));
+            test::setParameter (*p, "drymixKnob", static_cast<float> (block % 101));
+
+            const int n = block % 13 == 0 ? 1 + block % 300 : 512;
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, input, c, 0, n);
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
+            // Only the block is counted: a host sets parameters from its own code.
+            test::AllocationCounter counter;
+            p->processBlock (view, midi);
+            allocations += counter.count();
+        }
+        EXPECT_EQ (allocations, 0u) << (ultra ? "ultra" : "plain");
+    }
+}
