@@ -1,0 +1,2 @@
+# Sources of the editor, compiled into the plug-in.
+set(BRAKMORA_EDITOR_SOURCES)
