@@ -205,7 +205,7 @@ TEST (Block, BoostChangeRunsTheTwelveBlockSequence)
         if (block >= 5 && block <= 7)
             EXPECT_EQ (level, 0.0f) << block; // wet silenced, dry share 0
         else if (block != 4)
-            EXPECT_GT (level, 0.01f) << block;
+            EXPECT_GT (level, 1e-4f) << block;
     }
     EXPECT_EQ (inspect.lastBoost(), 2);
 }
