@@ -67,3 +67,23 @@ function(brakmora_add_engine_program target)
         ${ARG_LIBRARIES})
     brakmora_warnings(${target})
 endfunction()
+
+# A program that hosts the built VST3 bundle through JUCE's VST3 hosting, as a
+# DAW does. It contains none of the plug-in's own code.
+function(brakmora_add_host_program target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tools/hosting/PluginHost.cpp)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(${target} PRIVATE ${BRAKMORA_JUCE_DEFINITIONS}
+        JUCE_PLUGINHOST_VST3=1 JUCE_STANDALONE_APPLICATION=1)
+    target_link_libraries(${target} PRIVATE
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_recommended_config_flags
+        ${ARG_LIBRARIES})
+    # Debian's JUCE decodes images with the system's libpng and libjpeg.
+    if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        target_link_libraries(${target} PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    endif()
+    brakmora_warnings(${target})
+endfunction()

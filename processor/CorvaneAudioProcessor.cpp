@@ -187,7 +187,7 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     {
         auto o = std::make_unique<juce::dsp::Oversampling<float>> (numChannels, static_cast<size_t> (oversamplingOrder),
                                                                    juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                                                   true, false);
+                                                                   true, true);
         o->initProcessing (spec.maximumBlockSize);
         return o;
     };
@@ -217,7 +217,15 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
         currentModelRight->reset();
     }
 
-    setLatencySamples (static_cast<int> (wetOversampler->getLatencyInSamples()));
+    // Whole samples (the oversamplers compensate their fraction), so the
+    // latency the host hears of is exactly the one it gets.
+    const auto latency = static_cast<int> (wetOversampler->getLatencyInSamples());
+    setLatencySamples (latency);
+
+    hostRateDelaySamples = latency;
+    hostRateDelay.setMaximumDelayInSamples (juce::jmax (1, latency));
+    hostRateDelay.prepare (spec);
+    hostRateDelay.setDelay (static_cast<float> (latency));
 
     dryCopy.setSize (static_cast<int> (numChannels), static_cast<int> (spec.maximumBlockSize), false, false, true);
     preparedBlockSize = static_cast<int> (spec.maximumBlockSize);
@@ -330,6 +338,26 @@ void CorvaneAudioProcessor::updateMeters (const juce::AudioBuffer<float>& buffer
     }
 }
 
+void CorvaneAudioProcessor::delayHostRatePath (juce::AudioBuffer<float>& buffer, int numSamples, bool ultraMode)
+{
+    if (hostRateDelaySamples == 0)
+        return;
+
+    // The line is fed in both modes, so a change of mode finds it current.
+    const int channels = juce::jmin (buffer.getNumChannels(), static_cast<int> (getTotalNumOutputChannels()));
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            hostRateDelay.pushSample (channel, samples[i]);
+            const float delayed = hostRateDelay.popSample (channel);
+            if (ultraMode)
+                samples[i] = delayed;
+        }
+    }
+}
+
 void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     if (! isPrepared)
@@ -377,6 +405,8 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             if (! std::isfinite (samples[i]))
                 samples[i] = 0.0f;
     }
+
+    delayHostRatePath (buffer, numSamples, ultraMode);
 
     if (dryCopy.getNumChannels() < numChannels || dryCopy.getNumSamples() < numSamples)
         dryCopy.setSize (numChannels, numSamples, false, false, true); // a host broke its announced block size

@@ -110,10 +110,16 @@ private:
     juce::AudioBuffer<float> dryCopy;
     int preparedBlockSize = 0;
 
+    // Where the 2x path has a latency, the host-rate path is delayed by as
+    // much, so the latency the host compensates holds in both modes.
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> hostRateDelay;
+    int hostRateDelaySamples = 0;
+
     void chooseModelsForBlock (float boost, bool ultraMode);
     void runModels (juce::dsp::AudioBlock<float> block, float drive);
     void applySwitchSequence (juce::AudioBuffer<float>& buffer, int numSamples);
     void updateMeters (const juce::AudioBuffer<float>& buffer, int numSamples);
+    void delayHostRatePath (juce::AudioBuffer<float>& buffer, int numSamples, bool ultraMode);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvaneAudioProcessor)
 };

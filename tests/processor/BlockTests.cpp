@@ -92,10 +92,13 @@ TEST (Block, WetShareJumpsWhileTheDryShareGlides)
     EXPECT_EQ (inspect.dryGainTarget(), 1.0f);
 
     // Once the low-pass has rung out, only the gliding dry share is left:
-    // about i / (0.5 s) of the input, rising sample by sample.
+    // about i / (0.5 s) of the input, rising sample by sample, as late as the
+    // latency says.
+    const int latency = p->getLatencySamples();
+    EXPECT_GT (latency, 0);
     for (int i = 64; i < blockSize; i += 16)
     {
-        const float x = input.getSample (0, i), y = buffer.getSample (0, i);
+        const float x = input.getSample (0, i - latency), y = buffer.getSample (0, i);
         if (std::abs (x) > 0.05f)
             EXPECT_NEAR (y / x, (i + 1) / 22050.0, 2e-4) << i;
     }

@@ -9,7 +9,7 @@ namespace
 /** The 2x oversampler's latency at host rate, as the host sees it. */
 int twoTimesLatency()
 {
-    juce::dsp::Oversampling<float> o (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    juce::dsp::Oversampling<float> o (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
     o.initProcessing (512);
     return static_cast<int> (o.getLatencyInSamples());
 }

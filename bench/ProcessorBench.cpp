@@ -1,0 +1,97 @@
+// Real-time load of one stereo instance, construction time and memory.
+#include "processor/CorvaneAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+void setParameter (CorvaneAudioProcessor& p, const char* id, float value)
+{
+    auto* param = p.getValueTreeState().getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+/** Seconds of processing per second of stereo audio: the share of one core. */
+void realtimeLoad (benchmark::State& state, double rate, bool ultra)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto p = std::make_unique<CorvaneAudioProcessor>();
+    setParameter (*p, "ultraXButton", ultra ? 1.0f : 0.0f);
+    p->setRateAndBufferSizeDetails (rate, blockSize);
+    p->prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, 0.3f * static_cast<float> (std::sin (0.01 * (position + i))));
+        position += blockSize;
+        p->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    const double audioSeconds = static_cast<double> (state.iterations()) * blockSize / rate;
+    state.counters["core_share"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+long residentKilobytes()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key)
+    {
+        if (key == "VmRSS:")
+        {
+            status >> value;
+            return value;
+        }
+        status.ignore (1 << 12, '\n');
+    }
+    return 0;
+}
+
+void construction (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    for (auto _ : state)
+    {
+        auto p = std::make_unique<CorvaneAudioProcessor>();
+        benchmark::DoNotOptimize (p.get());
+    }
+}
+
+void memory (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::vector<std::unique_ptr<CorvaneAudioProcessor>> instances;
+    const long before = residentKilobytes();
+    for (auto _ : state)
+    {
+        instances.push_back (std::make_unique<CorvaneAudioProcessor>());
+        instances.back()->setRateAndBufferSizeDetails (48000, blockSize);
+        instances.back()->prepareToPlay (48000, blockSize);
+    }
+    state.counters["object_kB"] = static_cast<double> (sizeof (CorvaneAudioProcessor)) / 1024.0;
+    state.counters["resident_kB_per_instance"] = static_cast<double> (residentKilobytes() - before) / static_cast<double> (instances.size());
+}
+} // namespace
+
+BENCHMARK_CAPTURE (realtimeLoad, stereo_44k1_plain_2x, 44100.0, false)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (realtimeLoad, stereo_44k1_ultra, 44100.0, true)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (realtimeLoad, stereo_96k, 96000.0, true)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (realtimeLoad, stereo_192k, 192000.0, true)->Unit (benchmark::kMicrosecond);
+BENCHMARK (construction)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (memory)->Iterations (8);
+
+BENCHMARK_MAIN();
