@@ -2,6 +2,7 @@
 #include "ModelSetRules.h"
 #include "ParameterTable.h"
 #include "StateBlobCheck.h"
+#include "presets/ProcessorPresetManager.h"
 
 #include <cmath>
 
@@ -39,6 +40,8 @@ CorvaneAudioProcessor::CorvaneAudioProcessor()
 
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, juce::Identifier ("Brakmo"),
                                                                            createParameterLayout());
+
+    presetManager = std::make_unique<ProcessorPresetManager> (*this, valueTreeState.get(), getPresetFolder(), ".rcp");
 
     outtrimKnobValue = valueTreeState->getRawParameterValue ("outtrimKnob");
     intrimKnobValue = valueTreeState->getRawParameterValue ("intrimKnob");
@@ -78,6 +81,7 @@ juce::AudioProcessorEditor* CorvaneAudioProcessor::createEditor()
 }
 
 juce::AudioProcessorValueTreeState& CorvaneAudioProcessor::getValueTreeState() { return *valueTreeState; }
+ProcessorPresetManager& CorvaneAudioProcessor::getPresetManager() { return *presetManager; }
 
 juce::AudioProcessorValueTreeState::ParameterLayout CorvaneAudioProcessor::createParameterLayout()
 {

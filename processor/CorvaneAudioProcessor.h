@@ -10,6 +10,8 @@
 #include <atomic>
 #include <memory>
 
+class ProcessorPresetManager;
+
 /** The plug-in's processor: one per plug-in instance, created on the heap only
     (its two model banks make it about 4 MB).
 */
@@ -41,6 +43,9 @@ public:
 
     /** The parameter state that the editor attaches its controls to. */
     juce::AudioProcessorValueTreeState& getValueTreeState();
+
+    /** The preset manager that the editor's preset box works on. */
+    ProcessorPresetManager& getPresetManager();
 
     /** The preset root folder inside the user's documents folder (not created here). */
     static juce::File getPresetFolder();
@@ -82,6 +87,7 @@ private:
     using StereoIir = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
+    std::unique_ptr<ProcessorPresetManager> presetManager;
     std::array<std::unique_ptr<brakmora::EnvelopeFollower>, 2> envelopeFollowers;
     brakmora::LstmModel* currentModelLeft = nullptr;
     brakmora::LstmModel* currentModelRight = nullptr;

@@ -52,6 +52,9 @@ TEST (State, NewProcessorBlobHoldsTheDefaults)
     const auto tree = treeOf (stateOf (*p));
 
     EXPECT_EQ (tree.getType().toString(), "Brakmo");
+    EXPECT_EQ (tree["Current_Selected_Preset"].toString(), "Default");
+    ASSERT_TRUE (tree.hasProperty ("Preset_Has_Been_Modified"));
+    EXPECT_FALSE (static_cast<bool> (tree["Preset_Has_Been_Modified"]));
     ASSERT_EQ (tree.getNumChildren(), numParameters);
     for (const auto& spec : parameterTable)
     {

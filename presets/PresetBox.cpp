@@ -1,0 +1,224 @@
+#include "PresetBox.h"
+#include "ProcessorPresetManager.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace
+{
+const juce::String noPresetSelectedText ("No Preset Selected");
+const juce::String noPresetsText ("No Presets In Directory");
+const juce::String modifiedMark ("*");
+
+/** The folder's path with every link resolved, so a folder reached twice
+    (a link back up the tree) is recognised.
+*/
+juce::String realPathOf (const juce::File& folder)
+{
+    std::error_code error;
+    const auto path = std::filesystem::canonical (std::filesystem::u8path (folder.getFullPathName().toStdString()), error);
+
+    if (error)
+        return folder.getFullPathName();
+
+    return juce::String (juce::CharPointer_UTF8 (path.u8string().c_str()));
+}
+
+/** Within one folder by file name with its extension, without regard to case:
+    full paths compared after conversion to upper case.
+*/
+bool comesBefore (const juce::File& a, const juce::File& b)
+{
+    return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
+}
+} // namespace
+
+PresetBox::PresetBox (ProcessorPresetManager& manager)
+    : juce::ComboBox (juce::String())
+    , presetManager (manager)
+    , presetFolder (manager.presetFolder)
+    , presetExtension (manager.presetExtension)
+    , messageThreadWork ([this] { doMessageThreadWork(); })
+{
+    setTextWhenNothingSelected (noPresetSelectedText);
+    setTextWhenNoChoicesAvailable (noPresetsText);
+    onChange = [this] { handleChange(); };
+    bindToState();
+    presetManager.valueTreeState->state.addListener (this);
+    refreshPresetList();
+}
+
+PresetBox::~PresetBox()
+{
+    presetManager.valueTreeState->state.removeListener (this);
+}
+
+//==============================================================================
+void PresetBox::bindToState()
+{
+    auto& state = presetManager.valueTreeState->state;
+    currentPresetName.referTo (state.getPropertyAsValue (presetManager.currentPresetId, nullptr, true));
+    presetModified.referTo (state.getPropertyAsValue (presetManager.presetModifiedId, nullptr, true));
+}
+
+void PresetBox::refreshPresetList()
+{
+    presetManager.presetFiles.clearQuick();
+
+    // When something was shown, this queues a run of the change handler, which
+    // then loads whatever the listing below selects.
+    clear (juce::sendNotificationAsync);
+
+    addPresetsToMenu (*getRootMenu(), presetFolder);
+    nextItemId = 1;
+
+    setText (currentPresetName.toString(), juce::dontSendNotification);
+
+    if (static_cast<bool> (presetModified.getValue()))
+        setText (getItemText (getSelectedItemIndex()) + modifiedMark, juce::dontSendNotification);
+}
+
+void PresetBox::addPresetsToMenu (juce::PopupMenu& menu, const juce::File& folder)
+{
+    juce::StringArray visitedFolders { realPathOf (folder) };
+    addFolderToMenu (menu, folder, 0, visitedFolders);
+}
+
+void PresetBox::addFolderToMenu (juce::PopupMenu& menu, const juce::File& folder, int depth, juce::StringArray& visitedFolders)
+{
+    juce::Array<juce::File> files;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto file = entry.getFile();
+
+        if (file.hasFileExtension (presetExtension))
+        {
+            files.add (file);
+        }
+        else if (entry.isDirectory())
+        {
+            // Links may lead back up the tree: each real folder is listed once,
+            // and only so deep.
+            const auto realPath = realPathOf (file);
+
+            if (depth >= maxFolderDepth || visitedFolders.contains (realPath))
+                continue;
+
+            visitedFolders.add (realPath);
+
+            juce::PopupMenu subMenu;
+            addFolderToMenu (subMenu, file, depth + 1, visitedFolders);
+            menu.addSubMenu (file.getFileNameWithoutExtension(), subMenu, true);
+        }
+    }
+
+    // Stable, so files that compare equal keep the order the folder gave.
+    std::stable_sort (files.begin(), files.end(), comesBefore);
+
+    for (const auto& file : files)
+    {
+        menu.addItem (nextItemId++, file.getFileNameWithoutExtension(), true, false);
+        presetManager.presetFiles.add (file);
+    }
+}
+
+//==============================================================================
+void PresetBox::handleChange()
+{
+    const juce::ScopedValueSetter<bool> loading (isLoadingPreset, true);
+    presetManager.loadPresetAt (getSelectedItemIndex(), this);
+}
+
+void PresetBox::savePreset()
+{
+    if (presetManager.savePreset (this, juce::File()) == ProcessorPresetManager::SaveResult::cancelled)
+        return;
+
+    refreshPresetList();
+}
+
+void PresetBox::deletePreset()
+{
+    const auto index = getSelectedItemIndex();
+    const auto file = juce::isPositiveAndBelow (index, presetManager.presetFiles.size()) ? presetManager.presetFiles.getReference (index)
+                                                                                        : juce::File();
+
+    if (! file.existsAsFile())
+        return;
+
+    file.deleteFile();
+    presetModified = false;
+    currentPresetName = juce::String();
+    refreshPresetList();
+}
+
+void PresetBox::nextPreset()
+{
+    const auto numItems = getNumItems();
+
+    if (numItems == 0)
+        setSelectedItemIndex (-1, juce::sendNotificationAsync);
+    else
+        setSelectedItemIndex ((getSelectedItemIndex() + 1) % numItems, juce::sendNotificationAsync);
+}
+
+void PresetBox::previousPreset()
+{
+    auto index = getSelectedItemIndex();
+
+    if (index <= 0)
+        index = getNumItems();
+
+    setSelectedItemIndex (index - 1, juce::sendNotificationAsync);
+}
+
+//==============================================================================
+void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property == presetManager.currentPresetId || property == presetManager.presetModifiedId)
+        return;
+
+    // A host thread must not write into the tree: the write waits for the
+    // message thread, where the box's own loads run too.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        markModifiedPending = true;
+        messageThreadWork.trigger();
+        return;
+    }
+
+    if (isLoadingPreset)
+        return;
+
+    markModified();
+}
+
+void PresetBox::valueTreeRedirected (juce::ValueTree&)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        bindToState();
+        return;
+    }
+
+    rebindPending = true;
+    messageThreadWork.trigger();
+}
+
+void PresetBox::doMessageThreadWork()
+{
+    if (rebindPending.exchange (false))
+        bindToState();
+
+    if (markModifiedPending.exchange (false))
+        markModified();
+}
+
+void PresetBox::markModified()
+{
+    auto state = presetManager.valueTreeState->state;
+
+    if (! static_cast<bool> (state[presetManager.presetModifiedId]))
+        state.getPropertyAsValue (presetManager.presetModifiedId, nullptr) = true;
+}
