@@ -14,7 +14,10 @@ public:
     /** The one key of the settings file: editor width / design width. */
     static const juce::Identifier sizeRatioKey;
 
+    /** The ratio with no (usable) stored value. */
     static constexpr double defaultSizeRatio = 0.35;
+
+    /** The window's size limits as ratios: 640 x 375 to 2560 x 1500. */
     static constexpr double minimumSizeRatio = 0.25;
     static constexpr double maximumSizeRatio = 1.0;
 

@@ -18,7 +18,9 @@ constexpr int sideInsetDivisor = 20;
 constexpr int iconColumnWidth = 12;
 constexpr int gapAfterIcon = 5;
 constexpr int textRightGap = 3;
-constexpr float arrowHeightToAscent = 0.6f;
+constexpr int tickInsetDivisor = 5;         // a fifth of the icon column each side
+constexpr float arrowHeightToAscent = 0.6f; // of the popup menu font
+constexpr float arrowDepthToHeight = 0.6f;
 constexpr float arrowStrokeThickness = 2.0f;
 
 constexpr int popupMinimumWidth = 800;
@@ -91,7 +93,7 @@ void PresetLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     else if (isTicked)
     {
         const auto tick = getTickShape (1.0f);
-        g.fillPath (tick, tick.getTransformToScaleToFit (iconArea.reduced (iconArea.getWidth() / 5, 0), true));
+        g.fillPath (tick, tick.getTransformToScaleToFit (iconArea.reduced (iconArea.getWidth() / static_cast<float> (tickInsetDivisor), 0), true));
     }
 
     if (hasSubMenu)
@@ -102,7 +104,7 @@ void PresetLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
 
         juce::Path path;
         path.startNewSubPath (x, halfH - arrowH * 0.5f);
-        path.lineTo (x + arrowH * 0.6f, halfH);
+        path.lineTo (x + arrowH * arrowDepthToHeight, halfH);
         path.lineTo (x, halfH + arrowH * 0.5f);
 
         g.strokePath (path, juce::PathStrokeType (arrowStrokeThickness));
