@@ -1,5 +1,6 @@
 # Sources of the editor, compiled into the plug-in.
 set(BRAKMORA_EDITOR_SOURCES
+    ${PROJECT_SOURCE_DIR}/editor/CorvaneAudioProcessorEditor.cpp
     ${PROJECT_SOURCE_DIR}/editor/EditorSettings.cpp
     ${PROJECT_SOURCE_DIR}/editor/FilmStripKnobLook.cpp
     ${PROJECT_SOURCE_DIR}/editor/CustomLookAndFeel2A.cpp

@@ -2,6 +2,7 @@
 #include "ModelSetRules.h"
 #include "ParameterTable.h"
 #include "StateBlobCheck.h"
+#include "editor/CorvaneAudioProcessorEditor.h"
 #include "presets/ProcessorPresetManager.h"
 
 #include <cmath>
@@ -77,7 +78,7 @@ void CorvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* CorvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new CorvaneAudioProcessorEditor (*this);
 }
 
 juce::AudioProcessorValueTreeState& CorvaneAudioProcessor::getValueTreeState() { return *valueTreeState; }
