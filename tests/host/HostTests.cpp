@@ -1,3 +1,4 @@
+#include "support/TestSignals.h"
 #include "tools/hosting/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <thread>
 
 using namespace brakmora;
+using test::noise;
 
 namespace
 {
@@ -56,16 +58,6 @@ juce::AudioProcessorParameter& param (juce::AudioPluginInstance& p, const char* 
 void set (juce::AudioPluginInstance& p, const char* id, const char* text)
 {
     hosting::setFromText (param (p, id), text);
-}
-
-juce::AudioBuffer<float> noise (int channels, int samples, std::mt19937& rng, float peak = 0.5f)
-{
-    std::uniform_real_distribution<float> d (-peak, peak);
-    juce::AudioBuffer<float> b (channels, samples);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < samples; ++i)
-            b.setSample (c, i, d (rng));
-    return b;
 }
 
 /** Every sample finite and either zero or a normal number. */

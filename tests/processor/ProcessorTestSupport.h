@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProcessorInspector.h"
+#include "support/TestSignals.h"
 #include "processor/CorvaneAudioProcessor.h"
 
 #include <cmath>
@@ -40,27 +41,6 @@ inline void setParameter (CorvaneAudioProcessor& p, const juce::String& id, floa
 inline float parameterValue (CorvaneAudioProcessor& p, const juce::String& id)
 {
     return p.getValueTreeState().getRawParameterValue (id)->load();
-}
-
-/** A stereo (or mono) buffer of a sine at the given frequency and peak. */
-inline juce::AudioBuffer<float> sine (int channels, int samples, double sampleRate, double hz, float peak, int offset = 0)
-{
-    juce::AudioBuffer<float> b (channels, samples);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < samples; ++i)
-            b.setSample (c, i, peak * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * (offset + i) / sampleRate)));
-    return b;
-}
-
-inline juce::AudioBuffer<float> noise (int channels, int samples, unsigned seed, float peak = 0.5f)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-peak, peak);
-    juce::AudioBuffer<float> b (channels, samples);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < samples; ++i)
-            b.setSample (c, i, d (rng));
-    return b;
 }
 
 inline void process (CorvaneAudioProcessor& p, juce::AudioBuffer<float>& buffer)
