@@ -1,5 +1,7 @@
 #include "EditorFixture.h"
 
+#include "presets/ProcessorPresetManager.h"
+
 #include <BinaryData.h>
 
 #include <limits>
@@ -372,4 +374,36 @@ TEST_F (EditorControls, PresetButtonsStepAndDeleteThroughThePresetBox)
     EXPECT_EQ (box.getNumItems(), 1);
 
     other.deleteFile();
+}
+
+TEST_F (EditorControls, SaveButtonSavesThroughTheSaveDialog)
+{
+    // Answers the save dialog with a file in the preset folder.
+    struct AnsweredDialogs : PresetFileDialogs
+    {
+        juce::File chooseFileToSave (const Request&) override
+        {
+            ++asked;
+            return CorvaneAudioProcessor::getPresetFolder().getChildFile ("Saved.rcp");
+        }
+
+        int& asked;
+        explicit AnsweredDialogs (int& counter) : asked (counter) {}
+    };
+
+    int asked = 0;
+    processor->getPresetManager().setFileDialogs (std::make_unique<AnsweredDialogs> (asked));
+    const auto saved = CorvaneAudioProcessor::getPresetFolder().getChildFile ("Saved.rcp");
+    saved.deleteFile();
+
+    openEditor();
+    showEditor();
+    mouse->click (centreOf (inspect().button ("saveButton")));
+    mouse->leave();
+
+    EXPECT_EQ (asked, 1);
+    EXPECT_TRUE (saved.existsAsFile());
+    EXPECT_EQ (inspect().presetBox().getText(), "Saved");
+
+    saved.deleteFile();
 }
