@@ -142,6 +142,8 @@ TEST (ProcessorFrame, PresetFolderIsNamedButNotCreatedAndDocumentsStayPrivate)
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     ASSERT_TRUE (documents.getFullPathName().startsWith (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName()));
     documents.createDirectory();
+    // Processors made by earlier tests in this process have created it.
+    documents.getChildFile ("Zelvaro").deleteRecursively();
     const auto inside = documents.getChildFile ("read-only.txt");
     inside.replaceWithText ("x");
     inside.setReadOnly (true);
