@@ -178,7 +178,10 @@ int main (int argc, char** argv)
     }
 
     plugin->setNonRealtime (true);
+    plugin->releaseResources();
     plugin->prepareToPlay (rate, options->block);
+    // The plug-in reports its latency through the message loop.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     const int latency = plugin->getLatencySamples();
 
     // Run the input and then the latency's worth of silence, and drop the
