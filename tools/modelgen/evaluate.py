@@ -4,13 +4,14 @@
     python3 evaluate.py esr        held-out ESR of every model -> WORK/eval/esr.json
     python3 evaluate.py loudness   loudness through model + auto-gain at Drive 0.3
     python3 evaluate.py state      largest |output|, |h|, |c| on held-out and stress input
+    python3 evaluate.py tones      steady sine tones against the reference (96 kHz set)
     python3 evaluate.py plots      docs/boost-steps/step<N>.png (96 kHz models)
     python3 evaluate.py fixtures   tests/data/model-regression/*.json
 """
 import json
 import sys
 import time
-from multiprocessing import Pool
+from multiprocessing import get_context
 from pathlib import Path
 
 import numpy as np
@@ -37,20 +38,17 @@ def load_model(step, rate):
     return m
 
 
-def run_pieces(model, x, fs, piece_s=1.0, warm_s=0.5):
-    """Model output over x, in 1 s pieces batched together, each preceded by
-    0.5 s of the audio before it (far longer than the model's memory)."""
-    seg, warm = int(piece_s * fs), int(warm_s * fs)
-    n = len(x)
-    starts = np.arange(0, n, seg)
-    xb = np.zeros((len(starts), warm + seg), dtype=np.float32)
-    for i, s in enumerate(starts):
-        a = max(0, s - warm)
-        piece = x[a:s + seg]
-        xb[i, warm - (s - a):warm - (s - a) + len(piece)] = piece
+def run_sequential(model, x):
+    """Model output over x in one pass from zero state, as the plug-in runs it
+    (in blocks that carry the state: torch keeps every time step's gates)."""
+    out = np.empty(len(x), dtype=np.float32)
+    state = None
     with torch.no_grad():
-        p, _ = model(torch.from_numpy(xb[:, :, None]))
-    return p[:, warm:, 0].numpy().reshape(-1)[:n]
+        for i in range(0, len(x), 16384):
+            p, state = model(torch.from_numpy(np.ascontiguousarray(x[i:i + 16384], dtype=np.float32))[None, :, None],
+                             state)
+            out[i:i + 16384] = p[0, :, 0].numpy()
+    return out
 
 
 def esr(p, y):
@@ -64,28 +62,45 @@ def _esr_job(job):
     step, rate = job
     vx, vy = train.load("valid", step, rate)
     t = time.time()
-    p = run_pieces(load_model(step, rate), vx, render.RATES[rate])
+    p = run_sequential(load_model(step, rate), vx)
     e, e_dc = esr(p, vy)
     meta = json.loads((train.WORK / "ckpt" / f"Mordu_{step}_{rate}.json").read_text())
     return f"Mordu_{step}_{rate}", {"esr": e, "esr_dc_free": e_dc, "train_time": meta["train_time"],
-                                    "steps": meta["steps"], "eval_seconds": time.time() - t}
+                                    "steps": meta["steps"], "extended": "extended_minutes" in meta,
+                                    "eval_seconds": time.time() - t,
+                                    "mtime": (MODELS / f"Mordu_{step}_{rate}.json").stat().st_mtime}
 
 
-def cmd_esr(procs=4):
+def cmd_esr(procs=6):
+    """Measures every exported model not yet measured in its current version."""
     EVAL.mkdir(parents=True, exist_ok=True)
-    jobs = [(s, r) for r in RATES for s in STEPS if (MODELS / f"Mordu_{s}_{r}.json").exists()
-            and (train.WORK / "ckpt" / f"Mordu_{s}_{r}.json").exists()]
-    with Pool(procs) as pool:
-        res = dict(pool.map(_esr_job, jobs))
-    (EVAL / "esr.json").write_text(json.dumps(res, indent=1))
+    path = EVAL / "esr.json"
+    res = json.loads(path.read_text()) if path.exists() else {}
+    jobs = []
+    for r in RATES:
+        for s in STEPS:
+            k = f"Mordu_{s}_{r}"
+            f = MODELS / f"{k}.json"
+            if not (train.WORK / "ckpt" / f"{k}.json").exists() or not f.exists():
+                continue
+            if k not in res or res[k].get("mtime") != f.stat().st_mtime:
+                jobs.append((s, r))
+    with get_context("spawn").Pool(procs) as pool:
+        for k, v in pool.imap_unordered(_esr_job, jobs):
+            res[k] = v
+            path.write_text(json.dumps(res, indent=1))
     print("| step | 44.1 kHz | 48 kHz | 88.2 kHz | 96 kHz | 192 kHz |")
     print("|---|---|---|---|---|---|")
     for s in STEPS:
         cells = []
         for r in RATES:
             k = f"Mordu_{s}_{r}"
-            cells.append(f"{100 * res[k]['esr']:.3f} % ({res[k]['train_time'] / 60:.0f} min)" if k in res else "-")
+            cells.append(f"{100 * res[k]['esr']:.2f} % ({res[k]['train_time'] / 60:.0f} min)" if k in res else "-")
         print(f"| {s} | " + " | ".join(cells) + " |")
+    print("\nWith the error's DC removed:")
+    for s in STEPS:
+        print(f"| {s} | " + " | ".join(f"{100 * res[k]['esr_dc_free']:.2f} %" if k in res else "-"
+                                       for k in (f"Mordu_{s}_{r}" for r in RATES)) + " |")
 
 
 def calibration_input():
@@ -95,24 +110,39 @@ def calibration_input():
 def _loud_job(job):
     step, rate, x = job
     fs = render.RATES[rate]
-    y = run_pieces(load_model(step, rate), (0.3 * x).astype(np.float32), fs)
+    y = run_sequential(load_model(step, rate), (0.3 * x).astype(np.float32))
     return step, rate, loudness_db(y * ref.auto_gain(step, 0.3), fs) - loudness_db(x, fs)
 
 
-def cmd_loudness(procs=4):
+def selected(args):
+    """(step, rate) pairs named on the command line as STEP_RATE, else all 25."""
+    if args:
+        return [tuple(int(v) for v in a.split("_")) for a in args]
+    return [(s, r) for r in RATES for s in STEPS]
+
+
+def merged(name, new):
+    EVAL.mkdir(parents=True, exist_ok=True)
+    path = EVAL / name
+    out = json.loads(path.read_text()) if path.exists() else {}
+    out.update(new)
+    path.write_text(json.dumps(out, indent=1))
+    return out
+
+
+def cmd_loudness(procs=6):
     x192 = calibration_input()
     xs = {r: render.to_rate(x192, r).astype(np.float32) for r in RATES}
-    jobs = [(s, r, xs[r]) for r in RATES for s in STEPS]
-    with Pool(procs) as pool:
+    jobs = [(s, r, xs[r]) for s, r in selected(sys.argv[2:])]
+    with get_context("spawn").Pool(procs) as pool:
         res = pool.map(_loud_job, jobs)
-    out = {f"Mordu_{s}_{r}": d for s, r, d in res}
-    EVAL.mkdir(parents=True, exist_ok=True)
-    (EVAL / "loudness.json").write_text(json.dumps(out, indent=1))
-    print("output minus input loudness (dB), Drive 0.3, auto-gain off, full wet:")
+    out = merged("loudness.json", {f"Mordu_{s}_{r}": d for s, r, d in res})
+    print("output minus input loudness (dB), Drive 0.3, level 1 + offset - 20 log10(Drive) dB, full wet:")
     print("| step | 44.1 kHz | 48 kHz | 88.2 kHz | 96 kHz | 192 kHz |")
     print("|---|---|---|---|---|---|")
     for s in STEPS:
-        print(f"| {s} | " + " | ".join(f"{out[f'Mordu_{s}_{r}']:+.2f}" for r in RATES) + " |")
+        print(f"| {s} | " + " | ".join(f"{out[f'Mordu_{s}_{r}']:+.2f}" if f"Mordu_{s}_{r}" in out else "-"
+                                       for r in RATES) + " |")
 
 
 def run_with_state(model, x):
@@ -147,14 +177,43 @@ def _state_job(job):
                                     "max_h": max(h1, h2), "silence_tail_out": float(np.abs(tail).max())}
 
 
-def cmd_state(procs=4):
-    jobs = [(s, r) for r in RATES for s in STEPS]
-    with Pool(procs) as pool:
-        res = dict(pool.map(_state_job, jobs))
-    EVAL.mkdir(parents=True, exist_ok=True)
-    (EVAL / "state.json").write_text(json.dumps(res, indent=1))
-    for k, v in res.items():
+def cmd_state(procs=6):
+    with get_context("spawn").Pool(procs) as pool:
+        res = merged("state.json", dict(pool.map(_state_job, selected(sys.argv[2:]))))
+    for k, v in sorted(res.items()):
         print(k, " ".join(f"{a}={b:.4g}" for a, b in v.items()))
+
+
+def _tone_job(job):
+    step, rate = job
+    fs = render.RATES[rate]
+    m = load_model(step, rate)
+    res = {}
+    for f0 in (100, 300, 1000, 3000):
+        for amp in (0.1, 0.3, 1.0):
+            n = int(0.3 * fs)
+            x = (amp * np.sin(2 * np.pi * f0 * np.arange(n) / fs)).astype(np.float32)
+            x192 = amp * np.sin(2 * np.pi * f0 * np.arange(int(0.3 * 192000)) / 192000)
+            yr = render.to_rate(ref.process(x192, step), rate)
+            with torch.no_grad():
+                y = m(torch.from_numpy(x)[None, :, None])[0][0, :, 0].numpy()
+            sl = slice(n // 2, n - n // 10)  # steady state, clear of the resampler's edge
+            e = y[sl] - yr[sl]
+            res[f"{f0} Hz peak {amp}"] = float(np.sum(e * e) / np.sum(yr[sl] ** 2))
+    return f"Mordu_{step}_{rate}", res
+
+
+def cmd_tones(procs=1):
+    """Steady sine tones, model against reference (96 kHz set)."""
+    with get_context("spawn").Pool(procs) as pool:
+        res = dict(pool.map(_tone_job, [(s, 96) for s in STEPS]))
+    EVAL.mkdir(parents=True, exist_ok=True)
+    (EVAL / "tones.json").write_text(json.dumps(res, indent=1))
+    keys = list(next(iter(res.values())).keys())
+    print("| tone | " + " | ".join(f"Boost {s}" for s in STEPS) + " |")
+    print("|---|" + "---|" * len(STEPS))
+    for k in keys:
+        print(f"| {k} | " + " | ".join(f"{100 * res[f'Mordu_{s}_96'][k]:.2f} %" for s in STEPS) + " |")
 
 
 def cmd_plots():
@@ -168,17 +227,19 @@ def cmd_plots():
     for s in STEPS:
         m = load_model(s, rate)
         fig, (a1, a2) = plt.subplots(1, 2, figsize=(12, 4.5))
-        # Transfer curve: one period of a 100 Hz sine after the model has settled.
+        # Transfer curve: one period of a 100 Hz sine, well after the start and
+        # away from the resampler's edge at the end.
         n = fs // 100
         for amp, col in ((1.0, "C0"), (0.3, "C1"), (0.1, "C2")):
-            t = np.arange(6 * n) / fs
+            t = np.arange(30 * n) / fs
             x = (amp * np.sin(2 * np.pi * 100 * t)).astype(np.float32)
             with torch.no_grad():
                 y = m(torch.from_numpy(x)[None, :, None])[0][0, :, 0].numpy()
-            x192 = amp * np.sin(2 * np.pi * 100 * np.arange(6 * 1920) / 192000)
+            x192 = amp * np.sin(2 * np.pi * 100 * np.arange(30 * 1920) / 192000)
             yr = render.to_rate(ref.process(x192, s), rate)
-            a1.plot(x[-n:], y[-n:], col, lw=1.5, label=f"model, peak {amp}")
-            a1.plot(x[-n:], yr[-n - 200:-200][: n], col, lw=0.8, ls="--")
+            per = slice(20 * n, 21 * n + 1)
+            a1.plot(x[per], y[per], col, lw=1.5, label=f"model, peak {amp}")
+            a1.plot(x[per], yr[per], col, lw=0.8, ls="--")
         a1.set_xlabel("input (model sees instrument x Drive)")
         a1.set_ylabel("output before auto-gain")
         a1.set_title(f"Boost {s}: 100 Hz transfer curve (dashed: reference)")
@@ -198,7 +259,7 @@ def cmd_plots():
         a2.set_xlim(100, fs / 2)
         a2.set_ylim(-140, 0)
         a2.set_xlabel("Hz")
-        a2.set_ylabel("dB (sine peak = 0 dB)")
+        a2.set_ylabel("dB re peak 1.0")
         a2.set_title(f"Boost {s}: 1 kHz tone, peak 0.15, through Mordu_{s}_96")
         a2.grid(alpha=0.3, which="both")
         fig.tight_layout()
@@ -214,8 +275,9 @@ def cmd_fixtures():
     for s, r in ((1, 48), (3, 96), (5, 192)):
         fs = render.RATES[r]
         x = render.to_rate(x192, r).astype(np.float32)
-        onset = int(np.argmax(np.abs(x) > 0.01))
-        clip = x[max(0, onset - 64): max(0, onset - 64) + 2048]
+        # The strongest attack of the clip, starting a little before its peak.
+        start = max(0, int(np.argmax(np.abs(x))) - 256 * fs // 48000)
+        clip = x[start:start + 2048]
         m = load_model(s, r)
         with torch.no_grad():
             y = m(torch.from_numpy(clip)[None, :, None])[0][0, :, 0].numpy()
@@ -228,5 +290,5 @@ def cmd_fixtures():
 
 
 if __name__ == "__main__":
-    {"esr": cmd_esr, "loudness": cmd_loudness, "state": cmd_state, "plots": cmd_plots,
+    {"esr": cmd_esr, "loudness": cmd_loudness, "state": cmd_state, "plots": cmd_plots, "tones": cmd_tones,
      "fixtures": cmd_fixtures}[sys.argv[1]]()

@@ -2,8 +2,8 @@
 """Trains and exports all 25 models, longest first, at most JOBS (default 9)
 training processes on the machine at once (its own and any other train.py
 already running), each single-threaded under `nice -n 10`.  A model whose
-held-out ESR after its run is above EXTEND_ABOVE gets one further run from the
-finished model (train.py --extend).  Every finished model is exported and
+held-out ESR after its run is above EXTEND_ABOVE gets up to three further runs
+from the finished model (train.py --extend --round K), worst model first.  Every finished model is exported and
 checked (export.py).  Logs go to WORK/logs/<name>.log.  Started again, it skips
 finished work, leaves running trainings alone and resumes interrupted ones from
 their checkpoints.
@@ -21,8 +21,11 @@ import train
 HERE = Path(__file__).resolve().parent
 MODELS = HERE.parents[1] / "resources" / "models"
 BUDGET_MIN = {44: 20, 48: 20, 88: 30, 96: 30, 192: 40}
-EXTEND_MIN = {44: 12, 48: 12, 88: 15, 96: 15, 192: 25}
+EXTEND_MIN = {44: 12, 48: 12, 88: 18, 96: 15, 192: 25}
 EXTEND_ABOVE = 0.009
+MAX_ROUNDS = 3
+# No new run starts after this wall-clock time (HH:MM), when given.
+START_BEFORE = os.environ.get("MODELGEN_START_BEFORE")
 JOBS = int(os.environ.get("MODELGEN_JOBS", "9"))
 CKPT = train.WORK / "ckpt"
 
@@ -69,22 +72,27 @@ def main():
                 print(time.strftime("%H:%M:%S"), e.stdout.strip(), e.stderr.strip()[-2000:], flush=True)
         # Further runs first (they are for the models furthest from the goal),
         # then first runs, longest first.
-        todo = []
+        ext = []
         for s, r in order:
             m = meta(s, r)
-            if m and m["esr"] > EXTEND_ABOVE and not (CKPT / f"Mordu_{s}_{r}.ext.done").exists():
-                todo.append((s, r, "extend"))
-        todo += [(s, r, "first") for s, r in order if meta(s, r) is None]
+            done_rounds = sum((CKPT / f"Mordu_{s}_{r}.{t}.done").exists() for t in ("ext", "ext2", "ext3"))
+            if m and m["esr"] > EXTEND_ABOVE and done_rounds < MAX_ROUNDS:
+                ext.append((m["esr"], s, r, done_rounds + 1))
+        todo = [(s, r, k) for _, s, r, k in sorted(ext, reverse=True)]
+        todo += [(s, r, 0) for s, r in order if meta(s, r) is None]
         todo = [t for t in todo if (t[0], t[1]) not in busy]
+        if START_BEFORE and time.strftime("%H:%M") >= START_BEFORE:
+            todo = []
         if not todo and not busy:
             break
         while todo and len(busy) < JOBS:
-            s, r, kind = todo.pop(0)
+            s, r, rnd = todo.pop(0)
+            kind = "first" if rnd == 0 else f"extend round {rnd}"
             name = f"Mordu_{s}_{r}"
             log = open(logs / f"{name}.log", "a")
-            args = [str(s), str(r), str(BUDGET_MIN[r] if kind == "first" else EXTEND_MIN[r])]
-            if kind == "extend":
-                args.append("--extend")
+            args = [str(s), str(r), str(BUDGET_MIN[r] if rnd == 0 else EXTEND_MIN[r])]
+            if rnd:
+                args += ["--extend", "--round", str(rnd)]
             p = subprocess.Popen(["nice", "-n", "10", sys.executable, str(HERE / "train.py")] + args,
                                  stdout=log, stderr=subprocess.STDOUT, env=env, cwd=HERE)
             mine[p] = (s, r, kind, log)

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Trains one model: python3 train.py STEP RATE MINUTES [--extend]
+"""Trains one model: python3 train.py STEP RATE MINUTES [--extend [--round K]]
 
 LSTM(1 -> 40), dense 40 -> 1, output = network + input.  Truncated BPTT:
 batches of 64 random segments, a 200-sample warm-up (scaled with the rate)
@@ -95,6 +95,9 @@ def evaluate(model, x, y, seg, warm):
 def main():
     step, rate, minutes = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
     extend = "--extend" in sys.argv[4:]
+    # --round K: a K-th further run (K >= 2) for a model still short of the goal.
+    rnd = int(sys.argv[sys.argv.index("--round") + 1]) if "--round" in sys.argv else 1
+    tag = "ext" if rnd == 1 else f"ext{rnd}"
     name = f"Mordu_{step}_{rate}"
     (WORK / "ckpt").mkdir(parents=True, exist_ok=True)
     final = WORK / "ckpt" / f"{name}.final.pt"
@@ -105,15 +108,15 @@ def main():
     if extend:
         # A second run from the finished model: a warm restart of Adam at a lower
         # rate, decaying further; the model it ends with replaces the first.
-        ckpt = WORK / "ckpt" / f"{name}.ext.pt"
-        marker = WORK / "ckpt" / f"{name}.ext.done"
+        ckpt = WORK / "ckpt" / f"{name}.{tag}.pt"
+        marker = WORK / "ckpt" / f"{name}.{tag}.done"
         if marker.exists():
             print("extension already done", flush=True)
             return
         st = torch.load(final)
         model.load_state_dict(st["model"])
         prior_time, prior_steps = st["train_time"], st["steps"]
-        lr0, lr1, seed = EXT_LR_START, EXT_LR_END, 7 + 1000 * step + rate
+        lr0, lr1, seed = EXT_LR_START, EXT_LR_END, 7 * rnd + 1000 * step + rate
     else:
         ckpt = WORK / "ckpt" / f"{name}.pt"
         marker = final
@@ -136,7 +139,8 @@ def main():
     os.replace(tmp, final)
     meta = {"steps": done, "train_time": train_time, "esr": esr, "esr_dc_free": esr_dc}
     if extend:
-        meta["extended_minutes"] = minutes
+        meta["extended_minutes"] = minutes + (json.loads(meta_path.read_text()).get("extended_minutes", 0)
+                                              if rnd > 1 else 0)
         marker.write_text("done\n")
     meta_path.write_text(json.dumps(meta))
 
