@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 using namespace brakmora;
 
-TEST (Realtime, BlocksAllocateNothingAfterPreparation)
+TEST (Realtime, BlocksAllocateAndLockNothingAfterPreparation)
 {
     for (bool ultra : { true, false })
     {
@@ -17,7 +19,7 @@ TEST (Realtime, BlocksAllocateNothingAfterPreparation)
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
 
-        size_t allocations = 0;
+        size_t allocations = 0, locks = 0;
         for (int block = 0; block < 400; ++block)
         {
             // Everything the audio thread reacts to: boost steps (model
@@ -41,7 +43,31 @@ TEST (Realtime, BlocksAllocateNothingAfterPreparation)
             test::AllocationCounter counter;
             p->processBlock (view, midi);
             allocations += counter.count();
+            locks += counter.locks();
         }
         EXPECT_EQ (allocations, 0u) << (ultra ? "ultra" : "plain");
+        EXPECT_EQ (locks, 0u) << (ultra ? "ultra" : "plain");
     }
+}
+
+namespace
+{
+int* volatile escape = nullptr; // keeps the compiler from removing the allocation
+} // namespace
+
+TEST (Realtime, TheCounterSeesLocksAndAllocations)
+{
+    // Proof that the counts above would see what they look for.
+    std::mutex mutex;
+    juce::CriticalSection section;
+    test::AllocationCounter counter;
+    {
+        const std::lock_guard<std::mutex> a (mutex);
+        const juce::ScopedLock b (section);
+        juce::AudioBuffer<float> buffer (2, 64);
+        std::vector<int> heap (100, 1);
+        escape = heap.data();
+    }
+    EXPECT_GE (counter.locks(), 2u);
+    EXPECT_GE (counter.count(), 2u);
 }

@@ -1,8 +1,11 @@
-// Counts heap allocations per thread. JUCE's buffers allocate with malloc and
-// C++ containers with operator new, so both are intercepted: the malloc family
-// through glibc's internal entry points (not under AddressSanitizer, which
-// intercepts malloc itself), operator new under AddressSanitizer only, since
-// otherwise it reaches the counted malloc anyway.
+// Counts heap allocations and mutex locks per thread. JUCE's buffers allocate
+// with malloc and C++ containers with operator new, so both are intercepted:
+// the malloc family through glibc's internal entry points (not under
+// AddressSanitizer, which intercepts malloc itself), operator new under
+// AddressSanitizer only, since otherwise it reaches the counted malloc anyway.
+// Mutex locks go through pthread_mutex_lock, which this binary defines and
+// forwards to the next definition (JUCE's CriticalSection and std::mutex both
+// end there).
 #include "AllocationCounter.h"
 
 #include <cstdlib>
@@ -20,6 +23,7 @@ namespace
 {
 thread_local int countingDepth = 0;
 thread_local std::size_t allocationsOnThread = 0;
+thread_local std::size_t locksOnThread = 0;
 
 inline void noteAllocation() noexcept
 {
@@ -75,8 +79,27 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::
 
 #else
 
+#include <dlfcn.h>
+#include <pthread.h>
+
 extern "C"
 {
+int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    static const auto next = reinterpret_cast<int (*) (pthread_mutex_t*)> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    if (countingDepth > 0)
+        ++locksOnThread;
+    return next (mutex);
+}
+
+int pthread_mutex_trylock (pthread_mutex_t* mutex)
+{
+    static const auto next = reinterpret_cast<int (*) (pthread_mutex_t*)> (dlsym (RTLD_NEXT, "pthread_mutex_trylock"));
+    if (countingDepth > 0)
+        ++locksOnThread;
+    return next (mutex);
+}
+
 void* __libc_malloc (std::size_t);
 void* __libc_calloc (std::size_t, std::size_t);
 void* __libc_realloc (void*, std::size_t);
@@ -127,8 +150,9 @@ int posix_memalign (void** result, std::size_t alignment, std::size_t size)
 namespace brakmora::test
 {
 
-AllocationCounter::AllocationCounter() : start (allocationsOnThread) { ++countingDepth; }
+AllocationCounter::AllocationCounter() : start (allocationsOnThread), startLocks (locksOnThread) { ++countingDepth; }
 AllocationCounter::~AllocationCounter() { --countingDepth; }
 std::size_t AllocationCounter::count() const { return allocationsOnThread - start; }
+std::size_t AllocationCounter::locks() const { return locksOnThread - startLocks; }
 
 } // namespace brakmora::test

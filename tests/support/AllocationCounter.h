@@ -17,11 +17,16 @@ public:
     /** Allocations counted so far on this thread. */
     std::size_t count() const;
 
+    /** Mutex locks taken so far on this thread (pthread_mutex_lock and
+        pthread_mutex_trylock; not counted under AddressSanitizer).
+    */
+    std::size_t locks() const;
+
     AllocationCounter (const AllocationCounter&) = delete;
     AllocationCounter& operator= (const AllocationCounter&) = delete;
 
 private:
-    std::size_t start;
+    std::size_t start, startLocks;
 };
 
 } // namespace brakmora::test
