@@ -8,7 +8,9 @@ closed by  y[n] = e[n] + rho * sum_k c_k y[n - N - k],  where c = [1-w, w] *
 low-pass of order M (2 to 8 at 192 kHz: higher is duller), and rho = 10^(-3 N / (fs T60)) sets the decay; a note-off swaps in
 a short T60 (a damped string).  The excitation is a low-passed noise burst with
 a pluck-position comb, the output a pickup-position comb and a resonant
-pickup low-pass.  All material is low-passed at 20 kHz, so resampling it to
+pickup low-pass.  low_clip() adds the low register at full scale (sustained
+low notes and chords, low notes with decays, slow 60-400 Hz sines and
+sweeps), which the plucked clips hold little of.  All material is low-passed at 20 kHz, so resampling it to
 44.1 kHz loses nothing the model is asked about."""
 import numpy as np
 from scipy import signal
@@ -17,7 +19,8 @@ FS = 192000
 CLIP_SECONDS = 8.0
 
 
-def karplus_strong(rng, freq, dur, off, t60, damp, fs=FS):
+def karplus_strong(rng, freq, dur, off, t60, damp, fs=FS, pickup_pos=(0.05, 0.25), pluck_pos=(0.08, 0.3),
+                   exc_lp=(800, 8000)):
     n_total = int(dur * fs)
     D = fs / freq
     kernel = np.array([1.0])
@@ -30,8 +33,8 @@ def karplus_strong(rng, freq, dur, off, t60, damp, fs=FS):
     rho_off = 10.0 ** (-3.0 * N / (fs * rng.uniform(0.04, 0.2)))
     k_off = int(off * fs) // N
     e = rng.standard_normal(N)
-    e = signal.lfilter(*signal.butter(1, rng.uniform(800, 8000), fs=fs), e)
-    p = max(1, int(rng.uniform(0.08, 0.3) * N))
+    e = signal.lfilter(*signal.butter(1, rng.uniform(*exc_lp), fs=fs), e)
+    p = max(1, int(rng.uniform(*pluck_pos) * N))
     e = e - np.concatenate([np.zeros(p), e[:-p]])
     e -= e.mean()
     blocks = n_total // N + 3
@@ -47,7 +50,7 @@ def karplus_strong(rng, freq, dur, off, t60, damp, fs=FS):
             acc = acc + c[j] * y[s - N - j:s - j]
         y[s:s + N] = rho * acc
     y = y[base:base + n_total]
-    q = max(1, int(rng.uniform(0.05, 0.25) * N))
+    q = max(1, int(rng.uniform(*pickup_pos) * N))
     y = y - np.concatenate([np.zeros(q), y[:-q]])
     return y
 
@@ -149,6 +152,97 @@ def clip(seed, seconds=CLIP_SECONDS):
         i0 = int(t * FS)
         out[i0:i0 + len(seg)] += seg
         t += dur + (rng.uniform(0.0, 0.15) if rng.random() < 0.5 else 0.0)
+    out[-int(0.04 * FS):] = 0.0
+    return band_limit(out)
+
+
+# Low register, E2 (82.4 Hz) to A3 (220 Hz): power chords, octaves, fifths,
+# single notes and the odd triad.
+LOW_SHAPES = ([0], [0], [0, 7], [0, 7, 12], [0, 12], [0, 7, 12, 19], [0, 4, 7], [0, 3, 7], [0, 5, 12])
+
+
+def low_notes(rng, dur, sustain):
+    """Low notes and chords.  sustain=True: long rings (T60 4-15 s) held for
+    most of the segment; False: shorter decays (T60 0.4-2.5 s), often damped
+    early, repeated.  Plucked and picked up further from the bridge, with a
+    darker excitation than in pluck_phrase, so the fundamentals keep their weight."""
+    n = int(dur * FS)
+    out = np.zeros(n)
+    t = rng.uniform(0.0, 0.03)
+    while t < dur - 0.1:
+        if sustain:
+            note_len = rng.uniform(0.8, max(0.9, dur - t))
+        else:
+            note_len = rng.choice([rng.uniform(0.08, 0.3), rng.uniform(0.2, 0.8)])
+        ring = note_len + rng.uniform(0.02, 0.3)
+        root = 82.41 * 2 ** (rng.integers(0, 18) / 12.0)
+        shape = LOW_SHAPES[rng.integers(len(LOW_SHAPES))]
+        strum = rng.uniform(0.002, 0.02)
+        vel = rng.uniform(0.5, 1.0)
+        for j, i in enumerate(shape):
+            f = root * 2 ** (i / 12.0)
+            start = t + strum * j
+            if start >= dur:
+                continue
+            length = min(ring, dur - start)
+            t60 = rng.uniform(4.0, 15.0) if sustain else rng.uniform(0.4, 2.5)
+            s = karplus_strong(rng, f, length, note_len, t60, int(rng.integers(2, 7)),
+                              pickup_pos=(0.2, 0.5), pluck_pos=(0.2, 0.5), exc_lp=(300, 3000))
+            s = s / (np.max(np.abs(s)) + 1e-12) * vel * rng.uniform(0.7, 1.0)
+            i0 = int(start * FS)
+            out[i0:i0 + len(s)] += s[:n - i0]
+        t += note_len
+    return pickup(rng, out)
+
+
+def low_tone(rng, dur):
+    """A slow low sine (60-400 Hz), either held at a few levels in turn or
+    swept slowly across the band, with short fades."""
+    n = int(dur * FS)
+    t = np.arange(n) / FS
+    if rng.random() < 0.55:
+        x = np.sin(2 * np.pi * np.exp(rng.uniform(np.log(60), np.log(400))) * t + rng.uniform(0, 2 * np.pi))
+        # Piecewise-constant level with 5-40 ms ramps between holds.
+        knots = np.sort(rng.uniform(0, dur, int(rng.integers(0, 4))))
+        levels = 10.0 ** rng.uniform(-1.5, 0.0, len(knots) + 1)
+        levels[rng.integers(len(levels))] = 1.0
+        env = np.full(n, levels[0])
+        for k, lv in zip(knots, levels[1:]):
+            r = rng.uniform(0.005, 0.04)
+            env += (lv - env[int(k * FS)]) * np.clip((t - k) / r, 0.0, 1.0)
+    else:
+        f0, f1 = rng.uniform(60, 120), rng.uniform(200, 400)
+        if rng.random() < 0.5:
+            f0, f1 = f1, f0
+        x = signal.chirp(t, f0, dur, f1, method="logarithmic", phi=rng.uniform(0, 360))
+        env = np.ones(n) if rng.random() < 0.6 else np.linspace(rng.uniform(0.1, 1), rng.uniform(0.1, 1), n)
+    fade = rng.uniform(0.005, 0.05)
+    return x * env * np.minimum(1.0, np.minimum(t, dur - t) / fade)
+
+
+def low_clip(seed, seconds=CLIP_SECONDS):
+    """One clip of low-register material: sustained low notes and chords, low
+    notes with decays, slow low sines and sweeps.  Peaks reach full scale
+    (1.0) far more often than in clip(): half the segments lie between 0.3 and 1.0."""
+    rng = np.random.default_rng(seed)
+    n = int(seconds * FS)
+    out = np.zeros(n)
+    t = 0.02
+    end = seconds - 0.05
+    while t < end - 0.3:
+        dur = min(rng.uniform(1.5, 3.5), end - t)
+        kind = rng.random()
+        if kind < 0.35:
+            seg = low_notes(rng, dur, sustain=True)
+        elif kind < 0.55:
+            seg = low_notes(rng, dur, sustain=False)
+        else:
+            seg = low_tone(rng, dur)
+        peak = 10.0 ** rng.uniform(-0.52, 0.0) if rng.random() < 0.5 else 10.0 ** rng.uniform(-2.0, -0.52)
+        seg = _peak(seg, peak)
+        i0 = int(t * FS)
+        out[i0:i0 + len(seg)] += seg
+        t += dur + (rng.uniform(0.0, 0.1) if rng.random() < 0.4 else 0.0)
     out[-int(0.04 * FS):] = 0.0
     return band_limit(out)
 

@@ -1,12 +1,17 @@
 #!/usr/bin/python3
 """Measures the exported models (the JSON files as shipped, read back into torch).
 
-    python3 evaluate.py esr        held-out ESR of every model -> WORK/eval/esr.json
+    python3 evaluate.py esr        held-out ESR of every model, both parts -> WORK/eval/esr.json
     python3 evaluate.py loudness   loudness through model + auto-gain at Drive 0.3
     python3 evaluate.py state      largest |output|, |h|, |c| on held-out and stress input
-    python3 evaluate.py tones      steady sine tones against the reference (96 kHz set)
+    python3 evaluate.py tones [STEP_RATE ...]
+                                   steady sine tones against the reference -> WORK/eval/tones.json
     python3 evaluate.py plots      docs/boost-steps/step<N>.png (96 kHz models)
     python3 evaluate.py fixtures   tests/data/model-regression/*.json
+    python3 evaluate.py candidate STEP RATE K
+                                   one model of the low-tone round (K = 0: the first
+                                   round's) on both held-out parts and the tones
+                                   -> WORK/eval/lowtones/Mordu_<step>_<rate>.r<K>.json
 """
 import json
 import sys
@@ -58,21 +63,80 @@ def esr(p, y):
     return float(np.sum(e * e) / np.sum(y * y)), float(np.sum(e0 * e0) / np.sum(y0 * y0))
 
 
+def load_checkpoint(path):
+    m = train.Model()
+    m.load_state_dict(torch.load(path)["model"])
+    return m
+
+
+def candidate_path(step, rate, k):
+    name = f"Mordu_{step}_{rate}"
+    return train.WORK / "ckpt" / (f"{name}.final.pt" if k == 0 else f"{name}.ft{k}.final.pt")
+
+
+def measure(model, step, rate):
+    """ESR (plain and DC-free) on both held-out parts and the steady tones.  The
+    held-out audio runs in batched pieces, each after 4096 samples of warm-up:
+    within 0.01 % of the sequential pass `esr` uses, in a tenth of the time."""
+    import tones
+    out = {}
+    for part in ("valid", "validlow"):
+        vx, vy = train.load(part, step, rate)
+        e, e_dc, _ = train.evaluate(model, vx, vy, 16384, 4096, batch=24)
+        out[part] = {"esr": e, "esr_dc_free": e_dc}
+    out["tones"] = tones.tone_esr(model, step, rate)
+    return out
+
+
+def cmd_candidate():
+    step, rate, k = (int(a) for a in sys.argv[2:5])
+    path = candidate_path(step, rate, k)
+    res = measure(load_checkpoint(path), step, rate)
+    st = torch.load(path)
+    res["checkpoint"] = path.name
+    res["train_time"] = st["train_time"] if k == 0 else st["prior_train_time"]
+    res["finetune_time"] = 0.0 if k == 0 else st["finetune_time"]
+    d = EVAL / "lowtones"
+    d.mkdir(parents=True, exist_ok=True)
+    (d / f"Mordu_{step}_{rate}.r{k}.json").write_text(json.dumps(res, indent=1))
+    low = [v for t, v in res["tones"].items() if int(t.split()[0]) <= 300]
+    print(f"Mordu_{step}_{rate} r{k}: plucked {100 * res['valid']['esr']:.3f}% low {100 * res['validlow']['esr']:.3f}% "
+          f"low tones max {100 * max(low):.2f}%", flush=True)
+
+
+def low_round(step, rate):
+    """(round shipped, 0 for the first round's model; rounds tried; their total time in s)."""
+    ck = train.WORK / "ckpt"
+    sel = EVAL / "lowtones" / "selection.json"
+    k = json.loads(sel.read_text()).get(f"Mordu_{step}_{rate}", 0) if sel.exists() else 0
+    n = 0
+    while (ck / f"Mordu_{step}_{rate}.ft{n + 1}.json").exists():
+        n += 1
+    t = json.loads((ck / f"Mordu_{step}_{rate}.ft{n}.json").read_text())["finetune_time"] if n else 0.0
+    return k, n, t
+
+
 def _esr_job(job):
     step, rate = job
-    vx, vy = train.load("valid", step, rate)
     t = time.time()
-    p = run_sequential(load_model(step, rate), vx)
-    e, e_dc = esr(p, vy)
+    m = load_model(step, rate)
+    out = {}
+    for part in ("valid", "validlow"):
+        vx, vy = train.load(part, step, rate)
+        e, e_dc = esr(run_sequential(m, vx), vy)
+        out[part] = {"esr": e, "esr_dc_free": e_dc}
     meta = json.loads((train.WORK / "ckpt" / f"Mordu_{step}_{rate}.json").read_text())
-    return f"Mordu_{step}_{rate}", {"esr": e, "esr_dc_free": e_dc, "train_time": meta["train_time"],
-                                    "steps": meta["steps"], "extended": "extended_minutes" in meta,
-                                    "eval_seconds": time.time() - t,
-                                    "mtime": (MODELS / f"Mordu_{step}_{rate}.json").stat().st_mtime}
+    k, n, ft = low_round(step, rate)
+    out.update({"train_time": meta["train_time"], "steps": meta["steps"], "extended": "extended_minutes" in meta,
+                "low_round_shipped": k, "low_rounds": n, "low_round_time": ft, "eval_seconds": time.time() - t,
+                "mtime": (MODELS / f"Mordu_{step}_{rate}.json").stat().st_mtime})
+    return f"Mordu_{step}_{rate}", out
 
 
 def cmd_esr(procs=6):
-    """Measures every exported model not yet measured in its current version."""
+    """Measures every exported model not yet measured in its current version, on
+    both held-out parts (plucked: valid; low register: validlow), sequentially
+    from zero state as the plug-in runs it."""
     EVAL.mkdir(parents=True, exist_ok=True)
     path = EVAL / "esr.json"
     res = json.loads(path.read_text()) if path.exists() else {}
@@ -83,24 +147,33 @@ def cmd_esr(procs=6):
             f = MODELS / f"{k}.json"
             if not (train.WORK / "ckpt" / f"{k}.json").exists() or not f.exists():
                 continue
-            if k not in res or res[k].get("mtime") != f.stat().st_mtime:
+            if k not in res or "validlow" not in res[k] or res[k].get("mtime") != f.stat().st_mtime:
                 jobs.append((s, r))
     with get_context("spawn").Pool(procs) as pool:
         for k, v in pool.imap_unordered(_esr_job, jobs):
             res[k] = v
             path.write_text(json.dumps(res, indent=1))
-    print("| step | 44.1 kHz | 48 kHz | 88.2 kHz | 96 kHz | 192 kHz |")
-    print("|---|---|---|---|---|---|")
+    for s, r in ((s, r) for s in STEPS for r in RATES):  # times may change after the measurement
+        k = f"Mordu_{s}_{r}"
+        if k in res:
+            res[k]["low_round_shipped"], res[k]["low_rounds"], res[k]["low_round_time"] = low_round(s, r)
+    path.write_text(json.dumps(res, indent=1))
+    head = "| step | 44.1 kHz | 48 kHz | 88.2 kHz | 96 kHz | 192 kHz |\n|---|---|---|---|---|---|"
+    for part, title in (("valid", "Plucked held-out part"), ("validlow", "Low-register held-out part")):
+        for key, sub in (("esr", ""), ("esr_dc_free", ", the error's DC removed")):
+            print(f"\n{title}{sub}:\n{head}")
+            for s in STEPS:
+                print(f"| {s} | " + " | ".join(f"{100 * res[k][part][key]:.2f} %" if k in res else "-"
+                                               for k in (f"Mordu_{s}_{r}" for r in RATES)) + " |")
+    print(f"\nTraining time, first round + low-tone rounds (minutes; * = a low-tone round ships):\n{head}")
     for s in STEPS:
         cells = []
         for r in RATES:
             k = f"Mordu_{s}_{r}"
-            cells.append(f"{100 * res[k]['esr']:.2f} % ({res[k]['train_time'] / 60:.0f} min)" if k in res else "-")
+            v = res.get(k)
+            cells.append(f"{v['train_time'] / 60:.0f} + {v['low_round_time'] / 60:.0f}"
+                         f"{' *' if v['low_round_shipped'] else ''}" if v else "-")
         print(f"| {s} | " + " | ".join(cells) + " |")
-    print("\nWith the error's DC removed:")
-    for s in STEPS:
-        print(f"| {s} | " + " | ".join(f"{100 * res[k]['esr_dc_free']:.2f} %" if k in res else "-"
-                                       for k in (f"Mordu_{s}_{r}" for r in RATES)) + " |")
 
 
 def calibration_input():
@@ -185,35 +258,28 @@ def cmd_state(procs=6):
 
 
 def _tone_job(job):
+    import tones
     step, rate = job
-    fs = render.RATES[rate]
-    m = load_model(step, rate)
-    res = {}
-    for f0 in (100, 300, 1000, 3000):
-        for amp in (0.1, 0.3, 1.0):
-            n = int(0.3 * fs)
-            x = (amp * np.sin(2 * np.pi * f0 * np.arange(n) / fs)).astype(np.float32)
-            x192 = amp * np.sin(2 * np.pi * f0 * np.arange(int(0.3 * 192000)) / 192000)
-            yr = render.to_rate(ref.process(x192, step), rate)
-            with torch.no_grad():
-                y = m(torch.from_numpy(x)[None, :, None])[0][0, :, 0].numpy()
-            sl = slice(n // 2, n - n // 10)  # steady state, clear of the resampler's edge
-            e = y[sl] - yr[sl]
-            res[f"{f0} Hz peak {amp}"] = float(np.sum(e * e) / np.sum(yr[sl] ** 2))
-    return f"Mordu_{step}_{rate}", res
+    return f"Mordu_{step}_{rate}", tones.tone_esr(load_model(step, rate), step, rate)
 
 
-def cmd_tones(procs=1):
-    """Steady sine tones, model against reference (96 kHz set)."""
+def cmd_tones(procs=6):
+    """Steady sine tones, model against reference, every model."""
+    import tones
     with get_context("spawn").Pool(procs) as pool:
-        res = dict(pool.map(_tone_job, [(s, 96) for s in STEPS]))
-    EVAL.mkdir(parents=True, exist_ok=True)
-    (EVAL / "tones.json").write_text(json.dumps(res, indent=1))
-    keys = list(next(iter(res.values())).keys())
-    print("| tone | " + " | ".join(f"Boost {s}" for s in STEPS) + " |")
-    print("|---|" + "---|" * len(STEPS))
-    for k in keys:
-        print(f"| {k} | " + " | ".join(f"{100 * res[f'Mordu_{s}_96'][k]:.2f} %" for s in STEPS) + " |")
+        res = merged("tones.json", dict(pool.map(_tone_job, selected(sys.argv[2:]))))
+    low = [tones.key(f, a) for f, a in tones.LOW]
+    high = [tones.key(f, a) for f, a in tones.TONES if f > 300]
+    print("| model | " + " | ".join(k.replace(" peak ", " Hz, ").replace(" Hz Hz", " Hz") for k in low)
+          + " | 1 and 3 kHz, worst |")
+    print("|---|" + "---|" * (len(low) + 1))
+    for r in RATES:
+        for s in STEPS:
+            k = f"Mordu_{s}_{r}"
+            if k in res:
+                v = res[k]
+                print(f"| {k} | " + " | ".join(f"{100 * v[t]:.2f} %" for t in low)
+                      + f" | {100 * max(v[t] for t in high):.2f} % |")
 
 
 def cmd_plots():
@@ -291,4 +357,4 @@ def cmd_fixtures():
 
 if __name__ == "__main__":
     {"esr": cmd_esr, "loudness": cmd_loudness, "state": cmd_state, "plots": cmd_plots, "tones": cmd_tones,
-     "fixtures": cmd_fixtures}[sys.argv[1]]()
+     "fixtures": cmd_fixtures, "candidate": cmd_candidate}[sys.argv[1]]()

@@ -4,7 +4,8 @@ checks each file: every number a float32 value inside [-4, 4], and an
 independent numpy forward pass of the parsed file (exact sigmoid and tanh, the
 two bias vectors summed) agreeing with torch within 1e-6 on held-out audio.
 
-    python3 export.py STEP RATE [STEP RATE ...]    (or: python3 export.py all)"""
+    python3 export.py STEP RATE [STEP RATE ...]    (or: python3 export.py all)
+    python3 export.py --ckpt FILE STEP RATE        (a given checkpoint, e.g. a low-tone round's)"""
 import json
 import os
 import sys
@@ -88,9 +89,10 @@ def check_file(path, state, x):
     return len(text), diff
 
 
-def export(step, rate):
+def export(step, rate, ckpt=None):
+    """Writes and checks the model from ckpt (default: the first round's final model)."""
     name = f"Mordu_{step}_{rate}"
-    st = torch.load(train.WORK / "ckpt" / f"{name}.final.pt")
+    st = torch.load(ckpt or train.WORK / "ckpt" / f"{name}.final.pt")
     state = st["model"]
     for k in KEYS:
         if state[k].abs().max().item() > 4.0:
@@ -108,6 +110,9 @@ def export(step, rate):
 
 def main():
     args = sys.argv[1:]
+    if args[:1] == ["--ckpt"]:
+        export(int(args[2]), int(args[3]), Path(args[1]))
+        return
     if args == ["all"]:
         pairs = [(s, r) for r in (44, 48, 88, 96, 192) for s in range(1, 6)]
     else:
