@@ -37,7 +37,7 @@ RATES = (44, 48, 88, 96, 192)
 FIRST_MIN = {44: 20, 48: 20, 88: 20, 96: 20, 192: 25}
 LATER_MIN = {44: 20, 48: 20, 88: 15, 96: 15, 192: 20}
 HEAVY_MIN = {(5, 44): (40, 30), (4, 44): (30, 25), (5, 48): (30, 25), (4, 48): (30, 25)}
-MAX_ROUNDS = 3
+MAX_ROUNDS = int(os.environ.get("MODELGEN_MAX_ROUNDS", "3"))
 PLUCKED_GOAL, TONE_GOAL = 0.01, 0.03
 JOBS = int(os.environ.get("MODELGEN_JOBS", "10"))
 # No new round starts after this wall-clock time (HH:MM), when given.
