@@ -119,6 +119,8 @@ def low_round(step, rate):
 def _esr_job(job):
     step, rate = job
     t = time.time()
+    # Taken before the file is read: a file exported during the run is measured again next time.
+    mtime = (MODELS / f"Mordu_{step}_{rate}.json").stat().st_mtime
     m = load_model(step, rate)
     out = {}
     for part in ("valid", "validlow"):
@@ -129,7 +131,7 @@ def _esr_job(job):
     k, n, ft = low_round(step, rate)
     out.update({"train_time": meta["train_time"], "steps": meta["steps"], "extended": "extended_minutes" in meta,
                 "low_round_shipped": k, "low_rounds": n, "low_round_time": ft, "eval_seconds": time.time() - t,
-                "mtime": (MODELS / f"Mordu_{step}_{rate}.json").stat().st_mtime})
+                "mtime": mtime})
     return f"Mordu_{step}_{rate}", out
 
 
