@@ -132,28 +132,39 @@ def _peak(x, p):
     return x * (p / (np.max(np.abs(x)) + 1e-12))
 
 
-def clip(seed, seconds=CLIP_SECONDS):
-    """One clip of mixed material, starting and ending in silence."""
+def _assemble(seed, seconds, dur_range, last_start, segment, peak, gap_chance, gap_max):
+    """A clip of segments one after another, starting and ending in silence:
+    segment(rng, dur) makes one, peak(rng) picks its peak, and a gap of up to
+    gap_max seconds follows it with the chance gap_chance."""
     rng = np.random.default_rng(seed)
     n = int(seconds * FS)
     out = np.zeros(n)
     t = 0.02
     end = seconds - 0.05
-    while t < end - 0.2:
-        dur = min(rng.uniform(1.0, 3.0), end - t)
-        kind = rng.random()
-        if kind < 0.74:
-            seg = pluck_phrase(rng, dur)
-        elif kind < 0.87:
-            seg = sweep(rng, dur)
-        else:
-            seg = noise_bursts(rng, dur)
-        seg = _peak(seg, 10.0 ** rng.uniform(-2.0, 0.0))
+    while t < end - last_start:
+        dur = min(rng.uniform(*dur_range), end - t)
+        seg = segment(rng, dur)
+        seg = _peak(seg, peak(rng))
         i0 = int(t * FS)
         out[i0:i0 + len(seg)] += seg
-        t += dur + (rng.uniform(0.0, 0.15) if rng.random() < 0.5 else 0.0)
+        t += dur + (rng.uniform(0.0, gap_max) if rng.random() < gap_chance else 0.0)
     out[-int(0.04 * FS):] = 0.0
     return band_limit(out)
+
+
+def _mixed_segment(rng, dur):
+    kind = rng.random()
+    if kind < 0.74:
+        return pluck_phrase(rng, dur)
+    if kind < 0.87:
+        return sweep(rng, dur)
+    return noise_bursts(rng, dur)
+
+
+def clip(seed, seconds=CLIP_SECONDS):
+    """One clip of mixed material, starting and ending in silence."""
+    return _assemble(seed, seconds, (1.0, 3.0), 0.2, _mixed_segment,
+                     lambda rng: 10.0 ** rng.uniform(-2.0, 0.0), 0.5, 0.15)
 
 
 # Low register, E2 (82.4 Hz) to A3 (220 Hz): power chords, octaves, fifths,
@@ -220,31 +231,22 @@ def low_tone(rng, dur):
     return x * env * np.minimum(1.0, np.minimum(t, dur - t) / fade)
 
 
+def _low_segment(rng, dur):
+    kind = rng.random()
+    if kind < 0.35:
+        return low_notes(rng, dur, sustain=True)
+    if kind < 0.55:
+        return low_notes(rng, dur, sustain=False)
+    return low_tone(rng, dur)
+
+
 def low_clip(seed, seconds=CLIP_SECONDS):
     """One clip of low-register material: sustained low notes and chords, low
     notes with decays, slow low sines and sweeps.  Peaks reach full scale
     (1.0) far more often than in clip(): half the segments lie between 0.3 and 1.0."""
-    rng = np.random.default_rng(seed)
-    n = int(seconds * FS)
-    out = np.zeros(n)
-    t = 0.02
-    end = seconds - 0.05
-    while t < end - 0.3:
-        dur = min(rng.uniform(1.5, 3.5), end - t)
-        kind = rng.random()
-        if kind < 0.35:
-            seg = low_notes(rng, dur, sustain=True)
-        elif kind < 0.55:
-            seg = low_notes(rng, dur, sustain=False)
-        else:
-            seg = low_tone(rng, dur)
-        peak = 10.0 ** rng.uniform(-0.52, 0.0) if rng.random() < 0.5 else 10.0 ** rng.uniform(-2.0, -0.52)
-        seg = _peak(seg, peak)
-        i0 = int(t * FS)
-        out[i0:i0 + len(seg)] += seg
-        t += dur + (rng.uniform(0.0, 0.1) if rng.random() < 0.4 else 0.0)
-    out[-int(0.04 * FS):] = 0.0
-    return band_limit(out)
+    return _assemble(seed, seconds, (1.5, 3.5), 0.3, _low_segment,
+                     lambda rng: 10.0 ** rng.uniform(-0.52, 0.0) if rng.random() < 0.5
+                     else 10.0 ** rng.uniform(-2.0, -0.52), 0.4, 0.1)
 
 
 def band_limit(x):
