@@ -1,17 +1,21 @@
 #!/usr/bin/python3
 """Measures the exported models (the JSON files as shipped, read back into torch).
 
-    python3 evaluate.py esr        held-out ESR of every model, both parts -> WORK/eval/esr.json
-    python3 evaluate.py loudness   loudness through model + auto-gain at Drive 0.3
+    python3 evaluate.py esr [STEP_RATE ...]
+                                   held-out ESR of every model on every class -> WORK/eval/esr.json
+    python3 evaluate.py table      the tables of WORK/eval/esr.json (markdown)
+    python3 evaluate.py loudness   loudness through model + auto-gain at Drive 0.3, per class
     python3 evaluate.py state      largest |output|, |h|, |c| on held-out and stress input
     python3 evaluate.py tones [STEP_RATE ...]
                                    steady sine tones against the reference -> WORK/eval/tones.json
+    python3 evaluate.py engine [STEP_RATE ...]
+                                   the plug-in's float32 arithmetic and activations against torch
     python3 evaluate.py plots      docs/boost-steps/step<N>.png (96 kHz models)
-    python3 evaluate.py fixtures   tests/data/model-regression/*.json
-    python3 evaluate.py candidate STEP RATE K
-                                   one model of the low-tone round (K = 0: the first
-                                   round's) on both held-out parts and the tones
-                                   -> WORK/eval/lowtones/Mordu_<step>_<rate>.r<K>.json
+    python3 evaluate.py fixtures [STEP_RATE ...]
+                                   tests/data/model-regression/*.json
+    python3 evaluate.py candidate STEP RATE CHECKPOINT
+                                   a trained checkpoint (before export) on every held-out
+                                   class and the tones -> WORK/eval/candidates/<checkpoint>.json
 """
 import json
 import sys
@@ -23,6 +27,7 @@ import numpy as np
 import torch
 
 import audio
+import calibrate
 import reference as ref
 import render
 import train
@@ -34,26 +39,38 @@ MODELS = REPO / "resources" / "models"
 EVAL = train.WORK / "eval"
 STEPS = range(1, 6)
 RATES = (44, 48, 88, 96, 192)
+CLASSES = tuple(render.HELD_OUT)
+# Goal per held-out class: plain ESR below this (sustained bass: Boost 1-2, Boost 3-5).
+GOALS = {"valid": 0.01, "validguitar": 0.01, "validdrums": 0.02, "validnoise": 0.02, "validsweeps": 0.02}
+BASS_GOAL = {1: 0.02, 2: 0.02, 3: 0.05, 4: 0.05, 5: 0.05}
+
+
+def goal(cls, step):
+    return BASS_GOAL[step] if cls == "validbass" else GOALS.get(cls)
 
 
 def load_model(step, rate):
-    doc = json.loads((MODELS / f"Mordu_{step}_{rate}.json").read_text())
-    m = train.Model()
-    m.load_state_dict({k: torch.tensor(v, dtype=torch.float32) for k, v in doc["state_dict"].items()})
-    return m
+    return train.load_json_model(MODELS / f"Mordu_{step}_{rate}.json")
 
 
-def run_sequential(model, x):
-    """Model output over x in one pass from zero state, as the plug-in runs it
-    (in blocks that carry the state: torch keeps every time step's gates)."""
-    out = np.empty(len(x), dtype=np.float32)
+def run_sequential(model, xs, block=16384):
+    """Model output for each signal in xs, each in one pass from zero state as the
+    plug-in runs it; the signals run side by side as one batch (zero-padded to the
+    longest), in blocks that carry the state (torch keeps every time step's gates)."""
+    single = isinstance(xs, np.ndarray)
+    xs = [xs] if single else list(xs)
+    n = max(len(x) for x in xs)
+    xb = np.zeros((len(xs), n), dtype=np.float32)
+    for i, x in enumerate(xs):
+        xb[i, :len(x)] = x
+    out = np.empty_like(xb)
     state = None
     with torch.no_grad():
-        for i in range(0, len(x), 16384):
-            p, state = model(torch.from_numpy(np.ascontiguousarray(x[i:i + 16384], dtype=np.float32))[None, :, None],
-                             state)
-            out[i:i + 16384] = p[0, :, 0].numpy()
-    return out
+        for i in range(0, n, block):
+            p, state = model(torch.from_numpy(np.ascontiguousarray(xb[:, i:i + block]))[:, :, None], state)
+            out[:, i:i + block] = p[:, :, 0].numpy()
+    res = [out[i, :len(x)] for i, x in enumerate(xs)]
+    return res[0] if single else res
 
 
 def esr(p, y):
@@ -63,57 +80,42 @@ def esr(p, y):
     return float(np.sum(e * e) / np.sum(y * y)), float(np.sum(e0 * e0) / np.sum(y0 * y0))
 
 
-def load_checkpoint(path):
-    m = train.Model()
-    m.load_state_dict(torch.load(path)["model"])
-    return m
+def held_out_esr(model, step, rate):
+    """{class split: {"esr", "esr_dc_free"}} on every held-out class."""
+    data = [train.load(c, step, rate) for c in CLASSES]
+    outs = run_sequential(model, [x for x, _ in data])
+    res = {}
+    for c, p, (_, y) in zip(CLASSES, outs, data):
+        e, e_dc = esr(p, y)
+        res[c] = {"esr": e, "esr_dc_free": e_dc}
+    return res
 
 
-def candidate_path(step, rate, k):
-    name = f"Mordu_{step}_{rate}"
-    return train.WORK / "ckpt" / (f"{name}.final.pt" if k == 0 else f"{name}.ft{k}.final.pt")
-
-
-def measure(model, step, rate):
-    """ESR (plain and DC-free) on both held-out parts and the steady tones.  The
-    held-out audio runs in batched pieces, each after 4096 samples of warm-up:
-    within 0.01 % of the sequential pass `esr` uses, in a tenth of the time."""
-    import tones
-    out = {}
-    for part in ("valid", "validlow"):
-        vx, vy = train.load(part, step, rate)
-        e, e_dc, _ = train.evaluate(model, vx, vy, 16384, 4096, batch=24)
-        out[part] = {"esr": e, "esr_dc_free": e_dc}
-    out["tones"] = tones.tone_esr(model, step, rate)
-    return out
+def misses(res, step):
+    """Held-out classes above their goal."""
+    return [c for c in CLASSES if goal(c, step) is not None and res[c]["esr"] >= goal(c, step)]
 
 
 def cmd_candidate():
-    step, rate, k = (int(a) for a in sys.argv[2:5])
-    path = candidate_path(step, rate, k)
-    res = measure(load_checkpoint(path), step, rate)
+    import tones
+    step, rate, path = int(sys.argv[2]), int(sys.argv[3]), Path(sys.argv[4])
     st = torch.load(path)
-    res["checkpoint"] = path.name
-    res["train_time"] = st["train_time"] if k == 0 else st["prior_train_time"]
-    res["finetune_time"] = 0.0 if k == 0 else st["finetune_time"]
-    d = EVAL / "lowtones"
+    out = {}
+    for key in ("model", "last"):
+        if key not in st:
+            continue
+        m = train.Model()
+        m.load_state_dict(st[key])
+        out[key] = held_out_esr(m, step, rate)
+        out[key + "_tones"] = tones.tone_esr(m, step, rate)
+    d = EVAL / "candidates"
     d.mkdir(parents=True, exist_ok=True)
-    (d / f"Mordu_{step}_{rate}.r{k}.json").write_text(json.dumps(res, indent=1))
-    low = [v for t, v in res["tones"].items() if int(t.split()[0]) <= 300]
-    print(f"Mordu_{step}_{rate} r{k}: plucked {100 * res['valid']['esr']:.3f}% low {100 * res['validlow']['esr']:.3f}% "
-          f"low tones max {100 * max(low):.2f}%", flush=True)
-
-
-def low_round(step, rate):
-    """(round shipped, 0 for the first round's model; rounds tried; their total time in s)."""
-    ck = train.WORK / "ckpt"
-    sel = EVAL / "lowtones" / "selection.json"
-    k = json.loads(sel.read_text()).get(f"Mordu_{step}_{rate}", 0) if sel.exists() else 0
-    n = 0
-    while (ck / f"Mordu_{step}_{rate}.ft{n + 1}.json").exists():
-        n += 1
-    t = json.loads((ck / f"Mordu_{step}_{rate}.ft{n}.json").read_text())["finetune_time"] if n else 0.0
-    return k, n, t
+    (d / (path.name[:-len(".final.pt")] + ".json")).write_text(json.dumps(out, indent=1))
+    for key in ("model", "last"):
+        if key in out:
+            r = out[key]
+            print(f"{path.name} {key}: " + " ".join(f"{render.HELD_OUT[c]} {100 * r[c]['esr']:.2f}%" for c in CLASSES)
+                  + f"; tones max {100 * max(out[key + '_tones'].values()):.2f}%; misses {misses(r, step)}", flush=True)
 
 
 def _esr_job(job):
@@ -121,72 +123,66 @@ def _esr_job(job):
     t = time.time()
     # Taken before the file is read: a file exported during the run is measured again next time.
     mtime = (MODELS / f"Mordu_{step}_{rate}.json").stat().st_mtime
-    m = load_model(step, rate)
-    out = {}
-    for part in ("valid", "validlow"):
-        vx, vy = train.load(part, step, rate)
-        e, e_dc = esr(run_sequential(m, vx), vy)
-        out[part] = {"esr": e, "esr_dc_free": e_dc}
-    meta = json.loads((train.WORK / "ckpt" / f"Mordu_{step}_{rate}.json").read_text())
-    k, n, ft = low_round(step, rate)
-    out.update({"train_time": meta["train_time"], "steps": meta["steps"], "extended": "extended_minutes" in meta,
-                "low_round_shipped": k, "low_rounds": n, "low_round_time": ft, "eval_seconds": time.time() - t,
-                "mtime": mtime})
+    out = held_out_esr(load_model(step, rate), step, rate)
+    out.update({"eval_seconds": time.time() - t, "mtime": mtime})
     return f"Mordu_{step}_{rate}", out
 
 
 def cmd_esr(procs=6):
-    """Measures every exported model not yet measured in its current version, on
-    both held-out parts (plucked: valid; low register: validlow), sequentially
-    from zero state as the plug-in runs it."""
+    """Measures every exported model (or those named) not yet measured in its
+    current version, on every held-out class, sequentially from zero state."""
     EVAL.mkdir(parents=True, exist_ok=True)
     path = EVAL / "esr.json"
     res = json.loads(path.read_text()) if path.exists() else {}
     jobs = []
-    for r in RATES:
-        for s in STEPS:
-            k = f"Mordu_{s}_{r}"
-            f = MODELS / f"{k}.json"
-            if not (train.WORK / "ckpt" / f"{k}.json").exists() or not f.exists():
-                continue
-            if k not in res or "validlow" not in res[k] or res[k].get("mtime") != f.stat().st_mtime:
-                jobs.append((s, r))
-    with get_context("spawn").Pool(procs) as pool:
+    for s, r in selected(sys.argv[2:]):
+        k = f"Mordu_{s}_{r}"
+        f = MODELS / f"{k}.json"
+        if k not in res or res[k].get("mtime") != f.stat().st_mtime or any(c not in res[k] for c in CLASSES):
+            jobs.append((s, r))
+    with get_context("spawn").Pool(max(1, min(procs, len(jobs)))) as pool:
         for k, v in pool.imap_unordered(_esr_job, jobs):
             res[k] = v
             path.write_text(json.dumps(res, indent=1))
-    for s, r in ((s, r) for s in STEPS for r in RATES):  # times may change after the measurement
-        k = f"Mordu_{s}_{r}"
-        if k in res:
-            res[k]["low_round_shipped"], res[k]["low_rounds"], res[k]["low_round_time"] = low_round(s, r)
-    path.write_text(json.dumps(res, indent=1))
-    head = "| step | 44.1 kHz | 48 kHz | 88.2 kHz | 96 kHz | 192 kHz |\n|---|---|---|---|---|---|"
-    for part, title in (("valid", "Plucked held-out part"), ("validlow", "Low-register held-out part")):
-        for key, sub in (("esr", ""), ("esr_dc_free", ", the error's DC removed")):
-            print(f"\n{title}{sub}:\n{head}")
-            for s in STEPS:
-                print(f"| {s} | " + " | ".join(f"{100 * res[k][part][key]:.2f} %" if k in res else "-"
-                                               for k in (f"Mordu_{s}_{r}" for r in RATES)) + " |")
-    print(f"\nTraining time, first round + low-tone rounds (minutes; * = a low-tone round ships):\n{head}")
-    for s in STEPS:
-        cells = []
-        for r in RATES:
+    cmd_table()
+
+
+def cmd_table():
+    res = json.loads((EVAL / "esr.json").read_text())
+    print("| model | " + " | ".join(render.HELD_OUT[c] for c in CLASSES) + " |")
+    print("|---|" + "---|" * len(CLASSES))
+    values = []
+    for r in RATES:
+        for s in STEPS:
             k = f"Mordu_{s}_{r}"
-            v = res.get(k)
-            cells.append(f"{v['train_time'] / 60:.0f} + {v['low_round_time'] / 60:.0f}"
-                         f"{' *' if v['low_round_shipped'] else ''}" if v else "-")
-        print(f"| {s} | " + " | ".join(cells) + " |")
-
-
-def calibration_input():
-    return np.concatenate([audio.calibration_clip(s) for s in (5001, 5002, 5003)])
+            if k not in res:
+                continue
+            cells = []
+            for c in CLASSES:
+                v = res[k][c]["esr"]
+                values.append(v)
+                g = goal(c, s)
+                cells.append(f"{100 * v:.2f} %" + (" (!)" if g is not None and v >= g else ""))
+            print(f"| {k} | " + " | ".join(cells) + " |")
+    if values:
+        print(f"\nmedian over models and classes {100 * np.median(values):.2f} %; (!) = above its goal")
+    worst_dc = max((abs(res[k][c]["esr"] - res[k][c]["esr_dc_free"]) for k in res for c in CLASSES if c in res[k]),
+                   default=0.0)
+    print(f"largest change from removing the error's DC: {100 * worst_dc:.3f} percentage points")
 
 
 def _loud_job(job):
-    step, rate, x = job
+    step, rate = job
     fs = render.RATES[rate]
-    y = run_sequential(load_model(step, rate), (0.3 * x).astype(np.float32))
-    return step, rate, loudness_db(y * ref.auto_gain(step, 0.3), fs) - loudness_db(x, fs)
+    xs = calibrate.calibration_mix()
+    m = load_model(step, rate)
+    names = list(xs)
+    ins = [render.to_rate(xs[c], rate).astype(np.float32) for c in names]
+    outs = run_sequential(m, [calibrate.DRIVE * x for x in ins])
+    g = ref.auto_gain(step, calibrate.DRIVE)
+    res = {c: loudness_db(y * g, fs) - loudness_db(x, fs) for c, x, y in zip(names, ins, outs)}
+    res["mix"] = loudness_db(np.concatenate(outs) * g, fs) - loudness_db(np.concatenate(ins), fs)
+    return step, rate, res
 
 
 def selected(args):
@@ -206,18 +202,98 @@ def merged(name, new):
 
 
 def cmd_loudness(procs=6):
-    x192 = calibration_input()
-    xs = {r: render.to_rate(x192, r).astype(np.float32) for r in RATES}
-    jobs = [(s, r, xs[r]) for s, r in selected(sys.argv[2:])]
     with get_context("spawn").Pool(procs) as pool:
-        res = pool.map(_loud_job, jobs)
+        res = pool.map(_loud_job, selected(sys.argv[2:]))
     out = merged("loudness.json", {f"Mordu_{s}_{r}": d for s, r, d in res})
-    print("output minus input loudness (dB), Drive 0.3, level 1 + offset - 20 log10(Drive) dB, full wet:")
+    print("output minus input loudness (dB), Drive 0.3, level 1 + offset - 20 log10(Drive) dB, full wet; the mix:")
     print("| step | 44.1 kHz | 48 kHz | 88.2 kHz | 96 kHz | 192 kHz |")
     print("|---|---|---|---|---|---|")
     for s in STEPS:
-        print(f"| {s} | " + " | ".join(f"{out[f'Mordu_{s}_{r}']:+.2f}" if f"Mordu_{s}_{r}" in out else "-"
+        print(f"| {s} | " + " | ".join(f"{out[f'Mordu_{s}_{r}']['mix']:+.2f}" if f"Mordu_{s}_{r}" in out else "-"
                                        for r in RATES) + " |")
+    names = [c for c in calibrate.CLASSES]
+    print("\nper class, 96 kHz set (spread over the five rates in brackets):")
+    print("| step | " + " | ".join(names) + " |")
+    print("|---|" + "---|" * len(names))
+    for s in STEPS:
+        cells = []
+        for c in names:
+            v = [out[f"Mordu_{s}_{r}"][c] for r in RATES if f"Mordu_{s}_{r}" in out]
+            m96 = out.get(f"Mordu_{s}_96", {}).get(c)
+            cells.append((f"{m96:+.1f}" if m96 is not None else "-") + (f" ({min(v):+.1f}..{max(v):+.1f})" if v else ""))
+        print(f"| {s} | " + " | ".join(cells) + " |")
+
+
+def _engine_sigmoid(a):
+    """The plug-in's sigmoid approximation (engine/Activations.h), in float32."""
+    f = np.float32
+    a = np.clip(a, f(-3709.64282), f(3709.64282))
+    x2 = a * a
+    p = ((x2 * f(1.90805372e-06) + f(0.000255174498)) * x2 + f(0.0208503678)) * x2 + f(0.5)
+    s = p * a
+    return f(0.5) + (f(0.5) * s) * (f(1.0) / np.sqrt(s * s + f(1.0)))
+
+
+def _engine_tanh(a):
+    f = np.float32
+    a = np.clip(a, f(-1855.99353), f(1855.99353))
+    x2 = a * a
+    p = ((x2 * f(0.000243153292) + f(0.00818199944)) * x2 + f(0.166769937)) * x2 + f(1.0)
+    t = p * a
+    return (f(1.0) / np.sqrt(t * t + f(1.0))) * t
+
+
+def engine_forward(step, rate, xs):
+    """The exported file run as the plug-in runs it: float32 throughout and the
+    engine's approximate activations, the signals of xs side by side from zero state."""
+    doc = json.loads((MODELS / f"Mordu_{step}_{rate}.json").read_text())
+    sd = {k: np.array(v, dtype=np.float32) for k, v in doc["state_dict"].items()}
+    wih, whh = sd["rec.weight_ih_l0"][:, 0], sd["rec.weight_hh_l0"]
+    b = sd["rec.bias_ih_l0"] + sd["rec.bias_hh_l0"]
+    wl, bl = sd["lin.weight"][0], sd["lin.bias"][0]
+    H = train.HIDDEN
+    x = np.stack(xs).astype(np.float32)
+    h = np.zeros((len(xs), H), dtype=np.float32)
+    c = np.zeros_like(h)
+    out = np.empty_like(x)
+    for n in range(x.shape[1]):
+        z = h @ whh.T + b + x[:, n, None] * wih
+        i, f, g, o = (_engine_sigmoid(z[:, :H]), _engine_sigmoid(z[:, H:2 * H]), _engine_tanh(z[:, 2 * H:3 * H]),
+                      _engine_sigmoid(z[:, 3 * H:]))
+        c = f * c + i * g
+        h = o * _engine_tanh(c)
+        out[:, n] = h @ wl + bl + x[:, n]
+    return out
+
+
+def _engine_job(job):
+    step, rate = job
+    fs = render.RATES[rate]
+    n = 2 * fs
+    pieces, refs = [], []
+    for c in CLASSES:
+        x, y = train.load(c, step, rate)
+        # The loudest 2 s of the class.
+        e = np.convolve(x.astype(np.float64) ** 2, np.ones(fs // 10), "same")[::fs // 10]
+        a = min(len(x) - n, max(0, int(np.argmax(e)) * (fs // 10) - fs))
+        pieces.append(x[a:a + n])
+        refs.append(y[a:a + n])
+    eng = engine_forward(step, rate, pieces)
+    tor = run_sequential(load_model(step, rate), pieces)
+    res = {}
+    for c, p, t, y in zip(CLASSES, eng, tor, refs):
+        res[c] = {"engine_vs_torch": float(np.max(np.abs(p - t))), "esr_engine": esr(p, y)[0], "esr_torch": esr(t, y)[0]}
+    return f"Mordu_{step}_{rate}", res
+
+
+def cmd_engine(procs=6):
+    """The plug-in's arithmetic against torch on the loudest 2 s of every held-out class."""
+    with get_context("spawn").Pool(procs) as pool:
+        res = merged("engine.json", dict(pool.map(_engine_job, selected(sys.argv[2:]))))
+    for k, v in sorted(res.items()):
+        print(k, f"largest |engine - torch| {max(d['engine_vs_torch'] for d in v.values()):.2e}; "
+                 f"largest ESR change {100 * max(abs(d['esr_engine'] - d['esr_torch']) for d in v.values()):.3f} "
+                 f"points", flush=True)
 
 
 def run_with_state(model, x):
@@ -239,11 +315,11 @@ def _state_job(job):
     step, rate = job
     fs = render.RATES[rate]
     m = load_model(step, rate)
-    vx, _ = train.load("valid", step, rate)
-    vx = vx[: 10 * fs]
+    vx = np.concatenate([train.load(c, step, rate)[0][: 8 * fs] for c in CLASSES])
     t = np.arange(10 * fs) / fs
-    # Stress: full-scale input at Drive 1.0, 82 Hz and 1 kHz tones, then silence.
-    stress = np.concatenate([np.sin(2 * np.pi * 82.4 * t), np.sin(2 * np.pi * 1000 * t), np.zeros(2 * fs)])
+    # Stress: full-scale input at Drive 1.0: 82 Hz and 1 kHz sines, a 41 Hz saw, then silence.
+    saw = 2 * ((41.2 * t) % 1.0) - 1
+    stress = np.concatenate([np.sin(2 * np.pi * 82.4 * t), np.sin(2 * np.pi * 1000 * t), saw, np.zeros(2 * fs)])
     y1, h1, c1 = run_with_state(m, vx)
     y2, h2, c2 = run_with_state(m, stress.astype(np.float32))
     tail = y2[-fs // 10:]
@@ -337,10 +413,11 @@ def cmd_plots():
 
 
 def cmd_fixtures():
+    """Regression fixtures (all three, or those named as STEP_RATE)."""
     out_dir = REPO / "tests" / "data" / "model-regression"
     out_dir.mkdir(parents=True, exist_ok=True)
     x192 = 0.3 * audio.calibration_clip(6001)
-    for s, r in ((1, 48), (3, 96), (5, 192)):
+    for s, r in selected(sys.argv[2:]) if len(sys.argv) > 2 else ((1, 48), (3, 96), (5, 192)):
         fs = render.RATES[r]
         x = render.to_rate(x192, r).astype(np.float32)
         # The strongest attack of the clip, starting a little before its peak.
@@ -358,5 +435,5 @@ def cmd_fixtures():
 
 
 if __name__ == "__main__":
-    {"esr": cmd_esr, "loudness": cmd_loudness, "state": cmd_state, "plots": cmd_plots, "tones": cmd_tones,
-     "fixtures": cmd_fixtures, "candidate": cmd_candidate}[sys.argv[1]]()
+    {"esr": cmd_esr, "table": cmd_table, "loudness": cmd_loudness, "state": cmd_state, "plots": cmd_plots,
+     "tones": cmd_tones, "fixtures": cmd_fixtures, "candidate": cmd_candidate, "engine": cmd_engine}[sys.argv[1]]()

@@ -2,10 +2,11 @@
 """Exports trained models to resources/models/Mordu_<step>_<rate>.json and
 checks each file: every number a float32 value inside [-4, 4], and an
 independent numpy forward pass of the parsed file (exact sigmoid and tanh, the
-two bias vectors summed) agreeing with torch within 1e-6 on held-out audio.
+two bias vectors summed) agreeing with torch in double precision within 1e-9
+on held-out plucked and bass audio.
 
-    python3 export.py STEP RATE [STEP RATE ...]    (or: python3 export.py all)
-    python3 export.py --ckpt FILE STEP RATE        (a given checkpoint, e.g. a low-tone round's)"""
+    python3 export.py STEP RATE [STEP RATE ...]    (or: python3 export.py all; the runs tagged "main")
+    python3 export.py --ckpt FILE STEP RATE        (a given run's final checkpoint)"""
 import json
 import os
 import sys
@@ -62,10 +63,12 @@ def numpy_forward(doc, x):
 
 
 def torch_forward(state, x):
-    m = train.Model()
-    m.load_state_dict(state)
+    """torch's own forward pass in double precision, so that only a fault in the file
+    (not float32 rounding, which the low-pass units accumulate) can tell it apart."""
+    m = train.Model().double()
+    m.load_state_dict({k: v.double() for k, v in state.items()})
     with torch.no_grad():
-        y, _ = m(torch.from_numpy(np.asarray(x, dtype=np.float32))[None, :, None])
+        y, _ = m(torch.from_numpy(np.asarray(x, dtype=np.float64))[None, :, None])
     return y[0, :, 0].numpy()
 
 
@@ -84,15 +87,15 @@ def check_file(path, state, x):
     ref, _, _ = numpy_forward(doc, x)
     got = torch_forward(state, x)
     diff = float(np.max(np.abs(ref - got)))
-    if diff > 1e-6:
+    if diff > 1e-9:
         raise ValueError(f"{path.name}: numpy and torch differ by {diff:g}")
     return len(text), diff
 
 
 def export(step, rate, ckpt=None):
-    """Writes and checks the model from ckpt (default: the first round's final model)."""
+    """Writes and checks the model from ckpt (default: the run tagged "main")."""
     name = f"Mordu_{step}_{rate}"
-    st = torch.load(ckpt or train.WORK / "ckpt" / f"{name}.final.pt")
+    st = torch.load(ckpt or train.WORK / "ckpt" / f"{name}.main.final.pt")
     state = st["model"]
     for k in KEYS:
         if state[k].abs().max().item() > 4.0:
@@ -101,10 +104,13 @@ def export(step, rate, ckpt=None):
     tmp = path.with_suffix(".tmp")
     tmp.write_text(to_json(state))
     os.replace(tmp, path)
-    vx, _ = train.load("valid", step, rate)
-    i = int(np.argmax(np.abs(vx[: len(vx) // 2])))
-    x = vx[max(0, i - 1000): max(0, i - 1000) + 6000]
-    size, diff = check_file(path, state, x)
+    # The strongest attack of the plucked and of the bass held-out audio, 6000 samples each.
+    pieces = []
+    for split in ("valid", "validbass"):
+        vx, _ = train.load(split, step, rate)
+        i = max(0, int(np.argmax(np.abs(vx[: len(vx) // 2]))) - 1000)
+        pieces.append(vx[i:i + 6000])
+    size, diff = check_file(path, state, np.concatenate(pieces))
     print(f"{name}: {size} bytes, numpy vs torch max diff {diff:.2e}", flush=True)
 
 

@@ -55,9 +55,9 @@ GAINS = {1: 3.0, 2: 8.0, 3: 20.0, 4: 50.0, 5: 120.0}
 TONE_HZ = {1: 6000.0, 2: 5500.0, 3: 5000.0, 4: 4500.0, 5: 4000.0}
 
 # Output level per step, chosen by calibrate.py: with the plug-in's auto-gain
-# offsets, plucked-string material at the default Drive 0.3 comes out at the
-# loudness it went in with, for every step.
-LEVELS = {1: 0.4553, 2: 0.2836, 3: 0.2183, 4: 0.1852, 5: 0.1871}
+# offsets, a mix of every class of material at the default Drive 0.3 comes out
+# at the K-weighted loudness it went in with, for every step.
+LEVELS = {1: 0.6675, 2: 0.4558, 3: 0.3848, 4: 0.351, 5: 0.3718}
 
 # Auto-gain offsets the plug-in applies after the model, in dB.
 AUTO_GAIN_OFFSET_DB = {1: -3.407, 2: -4.866, 3: -7.09, 4: -8.956, 5: -11.1136}
@@ -98,14 +98,15 @@ def diode_conductance(v):
            (I_SAT / (N_NEG * V_T)) * np.exp(-v / (N_NEG * V_T))
 
 
-def rc_clipper(u, fs, lanes=512, warmup=4096):
+def rc_clipper(u, fs, lanes=4096, warmup=1024):
     """Node voltage of the RC diode clipper driven by u (float64), state starting at 0.
 
     The stage's memory is the capacitor alone (time constant R C = 22 us, shorter
     still while a diode conducts), so the signal is cut into `lanes` pieces that
     are solved side by side; each piece first runs `warmup` samples of the audio
-    before it (about 2.7 ms at 1.536 MHz, over 100 time constants), which settles
-    its state to the sequential solution far below float32 resolution."""
+    before it (0.67 ms at 1.536 MHz, 30 time constants), which settles its state
+    to the sequential solution far below float32 resolution (on an 8 s clip the
+    result is within 3e-14 of one from four times the warm-up)."""
     n = len(u)
     lanes = max(1, min(lanes, n // (4 * max(warmup, 1))))
     seg = -(-n // lanes)

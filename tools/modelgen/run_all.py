@@ -1,12 +1,19 @@
 #!/usr/bin/python3
-"""Trains and exports all 25 models, longest first, at most JOBS (default 9)
-training processes on the machine at once (its own and any other train.py
-already running), each single-threaded under `nice -n 10`.  A model whose
-held-out ESR after its run is above EXTEND_ABOVE gets up to three further runs
-from the finished model (train.py --extend --round K), worst model first.  Every finished model is exported and
-checked (export.py).  Logs go to WORK/logs/<name>.log.  Started again, it skips
-finished work, leaves running trainings alone and resumes interrupted ones from
-their checkpoints.
+"""Trains, exports and measures the models, at most JOBS training processes on
+the machine at once, each single-threaded under `nice -n 10`, longest first.
+
+Every model gets a first run (train.py, tag "main": the structured start,
+MAIN_MIN minutes).  A model whose dev-set ESR (the one-clip-a-class dev
+splits, never the held-out ones) misses a class goal gets up to MAX_ROUNDS - 1
+further runs from its last result (tags ext2, ext3, ...; Adam restarted at
+EXT_LR).  The run nearest the goal on the dev set ships: export.py writes and
+checks its file, and evaluate.py esr measures it on the held-out classes.
+Logs: WORK/logs/<name>.<tag>.log; the choice: WORK/eval/selection.json.
+Started again, it skips finished work and resumes interrupted runs from their
+checkpoints.
+
+JOBS: MODELGEN_JOBS (default 6), or the number in the file MODELGEN_JOBS_FILE,
+read again before every launch.  Models: all 25, or those named as STEP_RATE.
 
     nohup /usr/bin/python3 run_all.py > /work/modelgen-work/run_all.log 2>&1 &"""
 import json
@@ -19,85 +26,155 @@ from pathlib import Path
 import train
 
 HERE = Path(__file__).resolve().parent
-MODELS = HERE.parents[1] / "resources" / "models"
-BUDGET_MIN = {44: 20, 48: 20, 88: 30, 96: 30, 192: 40}
-EXTEND_MIN = {44: 12, 48: 12, 88: 18, 96: 15, 192: 25}
-EXTEND_ABOVE = 0.009
-MAX_ROUNDS = 3
+CKPT = train.WORK / "ckpt"
+RATES = (44, 48, 88, 96, 192)
+MAIN_MIN = {44: 60, 48: 60, 88: 60, 96: 60, 192: 60}
+EXT_MIN = {44: 30, 48: 30, 88: 30, 96: 30, 192: 30}
+EXT_LR = ("1e-3", "5e-5")
+MAX_ROUNDS = int(os.environ.get("MODELGEN_MAX_ROUNDS", "3"))
 # No new run starts after this wall-clock time (HH:MM), when given.
 START_BEFORE = os.environ.get("MODELGEN_START_BEFORE")
-JOBS = int(os.environ.get("MODELGEN_JOBS", "9"))
-CKPT = train.WORK / "ckpt"
+# Dev split: goal, as for the held-out class it stands for (bass: Boost 1-2, 3-5).
+DEV_GOALS = {"dev": 0.01, "devguitar": 0.01, "devdrums": 0.02, "devnoise": 0.02, "devsweeps": 0.02}
+DEV_BASS_GOAL = {1: 0.02, 2: 0.02, 3: 0.05, 4: 0.05, 5: 0.05}
+
+
+def jobs_allowed():
+    f = os.environ.get("MODELGEN_JOBS_FILE")
+    if f:
+        try:
+            return max(1, int(Path(f).read_text().split()[0]))
+        except (OSError, ValueError, IndexError):
+            pass
+    return int(os.environ.get("MODELGEN_JOBS", "6"))
 
 
 def running_trainings():
-    """(step, rate) of every train.py process on the machine."""
-    out = subprocess.run(["pgrep", "-af", "modelgen/train.py"], capture_output=True, text=True).stdout
-    found = set()
+    """(step, rate) of every train.py process on the machine (started by any driver or by
+    hand), one entry a process."""
+    out = subprocess.run(["pgrep", "-af", "train.py"], capture_output=True, text=True).stdout
+    found = []
     for line in out.splitlines():
         parts = line.split()
         for i, p in enumerate(parts):
-            if p.endswith("modelgen/train.py") and i + 2 < len(parts):
-                found.add((int(parts[i + 1]), int(parts[i + 2])))
+            if Path(p).name == "train.py" and i + 2 < len(parts) and parts[i - 1].endswith("python3"):
+                try:
+                    found.append((int(parts[i + 1]), int(parts[i + 2])))
+                except ValueError:
+                    pass
     return found
 
 
-def meta(s, r):
-    p = CKPT / f"Mordu_{s}_{r}.json"
+def tag(k):
+    return "main" if k == 1 else f"ext{k}"
+
+
+def meta(s, r, k):
+    p = CKPT / f"Mordu_{s}_{r}.{tag(k)}.final.json"
     return json.loads(p.read_text()) if p.exists() else None
 
 
-def exported(s, r):
-    j = MODELS / f"Mordu_{s}_{r}.json"
-    f = CKPT / f"Mordu_{s}_{r}.final.pt"
-    return j.exists() and f.exists() and j.stat().st_mtime > f.stat().st_mtime
+def score(s, r, m):
+    """Largest ratio of a dev ESR to its goal (below 1: every dev goal met)."""
+    goals = dict(DEV_GOALS, devbass=DEV_BASS_GOAL[s])
+    return max(m["dev"][k] / g for k, g in goals.items())
+
+
+def rounds_done(s, r):
+    k = 0
+    while meta(s, r, k + 1) is not None:
+        k += 1
+    return k
+
+
+def finished(s, r):
+    k = rounds_done(s, r)
+    return k >= MAX_ROUNDS or (k >= 1 and score(s, r, meta(s, r, k)) < 1.0)
+
+
+def best_round(s, r):
+    ks = range(1, rounds_done(s, r) + 1)
+    return min(ks, key=lambda k: score(s, r, meta(s, r, k)))
 
 
 def main():
-    order = [(s, r) for r in (192, 96, 88, 48, 44) for s in (5, 1, 4, 2, 3)]
+    models = [tuple(int(v) for v in a.split("_")) for a in sys.argv[1:]] or \
+             [(s, r) for r in RATES for s in range(1, 6)]
+    order = sorted(models, key=lambda p: (-MAIN_MIN[p[1]], -p[0]))
     logs = train.WORK / "logs"
     logs.mkdir(parents=True, exist_ok=True)
     env = dict(os.environ, OMP_NUM_THREADS="1", OPENBLAS_NUM_THREADS="1", MKL_NUM_THREADS="1")
+    py = sys.executable
+    sel_path = train.WORK / "eval" / "selection.json"
+    sel_path.parent.mkdir(parents=True, exist_ok=True)
+    selection = json.loads(sel_path.read_text()) if sel_path.exists() else {}
     mine = {}
+    failures = {}
+    measuring = []
+    evaluating = None
     while True:
         for p in [p for p in mine if p.poll() is not None]:
-            s, r, kind, log = mine.pop(p)
+            s, r, k, log = mine.pop(p)
             log.close()
-            print(time.strftime("%H:%M:%S"), "finished", kind, f"Mordu_{s}_{r}", "rc", p.returncode, flush=True)
-        busy = running_trainings()
+            if p.returncode:
+                failures[(s, r)] = failures.get((s, r), 0) + 1
+            print(time.strftime("%H:%M:%S"), f"finished Mordu_{s}_{r} {tag(k)} rc {p.returncode}", flush=True)
+        # Two readings a moment apart, the larger one: a single listing can miss a process.
+        procs = running_trainings()
+        time.sleep(1)
+        procs = max(procs, running_trainings(), key=len)
+        own = [(s, r) for s, r, _, _ in mine.values()]
+        busy = set(procs) | set(own)
+        count = len(procs) + sum(1 for p in own if p not in procs)
+        late = bool(START_BEFORE) and time.strftime("%H:%M") >= START_BEFORE
         for s, r in order:
-            if (s, r) not in busy and (CKPT / f"Mordu_{s}_{r}.final.pt").exists() and not exported(s, r):
-                e = subprocess.run([sys.executable, str(HERE / "export.py"), str(s), str(r)], cwd=HERE, env=env,
-                                   capture_output=True, text=True)
-                print(time.strftime("%H:%M:%S"), e.stdout.strip(), e.stderr.strip()[-2000:], flush=True)
-        # Further runs first (they are for the models furthest from the goal),
-        # then first runs, longest first.
-        ext = []
-        for s, r in order:
-            m = meta(s, r)
-            done_rounds = sum((CKPT / f"Mordu_{s}_{r}.{t}.done").exists() for t in ("ext", "ext2", "ext3"))
-            if m and m["esr"] > EXTEND_ABOVE and done_rounds < MAX_ROUNDS:
-                ext.append((m["esr"], s, r, done_rounds + 1))
-        todo = [(s, r, k) for _, s, r, k in sorted(ext, reverse=True)]
-        todo += [(s, r, 0) for s, r in order if meta(s, r) is None]
-        todo = [t for t in todo if (t[0], t[1]) not in busy]
-        if START_BEFORE and time.strftime("%H:%M") >= START_BEFORE:
-            todo = []
-        if not todo and not busy:
-            break
-        while todo and len(busy) < JOBS:
-            s, r, rnd = todo.pop(0)
-            kind = "first" if rnd == 0 else f"extend round {rnd}"
             name = f"Mordu_{s}_{r}"
-            log = open(logs / f"{name}.log", "a")
-            args = [str(s), str(r), str(BUDGET_MIN[r] if rnd == 0 else EXTEND_MIN[r])]
-            if rnd:
-                args += ["--extend", "--round", str(rnd)]
-            p = subprocess.Popen(["nice", "-n", "10", sys.executable, str(HERE / "train.py")] + args,
-                                 stdout=log, stderr=subprocess.STDOUT, env=env, cwd=HERE)
-            mine[p] = (s, r, kind, log)
+            if (s, r) in busy or name in selection or rounds_done(s, r) == 0:
+                continue
+            if finished(s, r) or late:
+                k = best_round(s, r)
+                ck = CKPT / f"{name}.{tag(k)}.final.pt"
+                e = subprocess.run([py, str(HERE / "export.py"), "--ckpt", str(ck), str(s), str(r)],
+                                   cwd=HERE, env=env, capture_output=True, text=True)
+                print(time.strftime("%H:%M:%S"), e.stdout.strip(), e.stderr.strip()[-2000:], flush=True)
+                if e.returncode:
+                    continue
+                selection[name] = tag(k)
+                sel_path.write_text(json.dumps(selection, indent=1))
+                print(time.strftime("%H:%M:%S"), name, "ships", tag(k), flush=True)
+                measuring.append(f"{s}_{r}")
+        # Held-out measurements take a slot of their own, one model at a time.
+        if evaluating is not None and evaluating[0].poll() is not None:
+            evaluating[1].close()
+            evaluating = None
+        if evaluating is None and measuring and count < jobs_allowed():
+            m = measuring.pop(0)
+            log = open(logs / f"Mordu_{m}.esr.log", "a")
+            evaluating = (subprocess.Popen(["nice", "-n", "10", py, str(HERE / "evaluate.py"), "esr", m],
+                                           stdout=log, stderr=subprocess.STDOUT, env=env, cwd=HERE), log)
+        if evaluating is not None:
+            count += 1
+        todo = [] if late else [(s, r) for s, r in order
+                                if (s, r) not in busy and f"Mordu_{s}_{r}" not in selection
+                                and not finished(s, r) and failures.get((s, r), 0) < 2]
+        if not todo and not busy and not mine and not measuring and evaluating is None:
+            break
+        while todo and count < jobs_allowed():
+            s, r = todo.pop(0)
+            k = rounds_done(s, r) + 1
+            name = f"Mordu_{s}_{r}"
+            args = [py, str(HERE / "train.py"), str(s), str(r)]
+            if k == 1:
+                args += [str(MAIN_MIN[r]), "--tag", "main"]
+            else:
+                args += [str(EXT_MIN[r]), "--tag", tag(k), "--from", str(CKPT / f"{name}.{tag(k - 1)}.final.pt"),
+                         "--lr", *EXT_LR]
+            log = open(logs / f"{name}.{tag(k)}.log", "a")
+            p = subprocess.Popen(["nice", "-n", "10"] + args, stdout=log, stderr=subprocess.STDOUT, env=env, cwd=HERE)
+            mine[p] = (s, r, k, log)
             busy.add((s, r))
-            print(time.strftime("%H:%M:%S"), "started", kind, name, flush=True)
+            count += 1
+            print(time.strftime("%H:%M:%S"), f"started {name} {tag(k)}", flush=True)
         time.sleep(15)
     print(time.strftime("%H:%M:%S"), "all done", flush=True)
 

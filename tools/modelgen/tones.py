@@ -2,8 +2,8 @@
 
 Each tone runs 0.3 s from zero state; the ESR is taken over the steady part
 (0.15 s to 0.27 s), clear of the start and of the resampler's edge at the end.
-The reference outputs (at 192 kHz, resampled to each rate as the training
-targets are) are cached in WORK/data/tones_y<step>.npy."""
+The reference outputs (at 192 kHz and unit output level, resampled to each
+rate as the training targets are) are cached in WORK/data/tones_u<step>.npy."""
 import os
 from pathlib import Path
 
@@ -31,17 +31,17 @@ def tone(f, a, fs):
 
 def reference_outputs(step, rate):
     """Reference output of every tone at the model's rate, one row per TONES entry."""
-    path = WORK / "data" / f"tones_y{step}.npy"
+    path = WORK / "data" / f"tones_u{step}.npy"
     if path.exists():
         y192 = np.load(path)
     else:
-        y192 = np.stack([ref.process(tone(f, a, 192000), step) for f, a in TONES])
+        y192 = np.stack([ref.process(tone(f, a, 192000), step, level=1.0) for f, a in TONES])
         path.parent.mkdir(parents=True, exist_ok=True)
         tmp = path.with_name(f"{path.stem}.{os.getpid()}.tmp.npy")
         np.save(tmp, y192)
         os.replace(tmp, path)
     n = int(SECONDS * render.RATES[rate])
-    return np.stack([render.to_rate(y, rate)[:n] for y in y192])
+    return np.stack([render.to_rate(y, rate)[:n] for y in y192]) * ref.LEVELS[step]
 
 
 def tone_esr(model, step, rate, tones=TONES):
