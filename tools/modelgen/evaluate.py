@@ -202,8 +202,9 @@ def merged(name, new):
 
 
 def cmd_loudness(procs=6):
-    with get_context("spawn").Pool(procs) as pool:
-        res = pool.map(_loud_job, selected(sys.argv[2:]))
+    jobs = selected(sys.argv[2:])
+    with get_context("spawn").Pool(min(procs, len(jobs))) as pool:
+        res = pool.map(_loud_job, jobs)
     out = merged("loudness.json", {f"Mordu_{s}_{r}": d for s, r, d in res})
     print("output minus input loudness (dB), Drive 0.3, level 1 + offset - 20 log10(Drive) dB, full wet; the mix:")
     print("| step | 44.1 kHz | 48 kHz | 88.2 kHz | 96 kHz | 192 kHz |")
@@ -288,8 +289,9 @@ def _engine_job(job):
 
 def cmd_engine(procs=6):
     """The plug-in's arithmetic against torch on the loudest 2 s of every held-out class."""
-    with get_context("spawn").Pool(procs) as pool:
-        res = merged("engine.json", dict(pool.map(_engine_job, selected(sys.argv[2:]))))
+    jobs = selected(sys.argv[2:])
+    with get_context("spawn").Pool(min(procs, len(jobs))) as pool:
+        res = merged("engine.json", dict(pool.map(_engine_job, jobs)))
     for k, v in sorted(res.items()):
         print(k, f"largest |engine - torch| {max(d['engine_vs_torch'] for d in v.values()):.2e}; "
                  f"largest ESR change {100 * max(abs(d['esr_engine'] - d['esr_torch']) for d in v.values()):.3f} "
@@ -329,8 +331,9 @@ def _state_job(job):
 
 
 def cmd_state(procs=6):
-    with get_context("spawn").Pool(procs) as pool:
-        res = merged("state.json", dict(pool.map(_state_job, selected(sys.argv[2:]))))
+    jobs = selected(sys.argv[2:])
+    with get_context("spawn").Pool(min(procs, len(jobs))) as pool:
+        res = merged("state.json", dict(pool.map(_state_job, jobs)))
     for k, v in sorted(res.items()):
         print(k, " ".join(f"{a}={b:.4g}" for a, b in v.items()))
 
@@ -344,8 +347,9 @@ def _tone_job(job):
 def cmd_tones(procs=6):
     """Steady sine tones, model against reference, every model."""
     import tones
-    with get_context("spawn").Pool(procs) as pool:
-        res = merged("tones.json", dict(pool.map(_tone_job, selected(sys.argv[2:]))))
+    jobs = selected(sys.argv[2:])
+    with get_context("spawn").Pool(min(procs, len(jobs))) as pool:
+        res = merged("tones.json", dict(pool.map(_tone_job, jobs)))
     low = [tones.key(f, a) for f, a in tones.LOW]
     high = [tones.key(f, a) for f, a in tones.TONES if f > 300]
     print("| model | " + " | ".join(k.replace(" peak ", " Hz, ").replace(" Hz Hz", " Hz") for k in low)

@@ -110,7 +110,12 @@ def main():
     selection = json.loads(sel_path.read_text()) if sel_path.exists() else {}
     mine = {}
     failures = {}
-    measuring = []
+    # Shipped models not yet measured in their current version (e.g. after a restart).
+    esr_path = train.WORK / "eval" / "esr.json"
+    measured = json.loads(esr_path.read_text()) if esr_path.exists() else {}
+    files = HERE.parents[1] / "resources" / "models"
+    measuring = [n[len("Mordu_"):] for n in selection
+                 if measured.get(n, {}).get("mtime") != (files / f"{n}.json").stat().st_mtime]
     evaluating = None
     while True:
         for p in [p for p in mine if p.poll() is not None]:
