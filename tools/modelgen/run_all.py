@@ -30,6 +30,19 @@ CKPT = train.WORK / "ckpt"
 RATES = (44, 48, 88, 96, 192)
 MAIN_MIN = {44: 60, 48: 60, 88: 60, 96: 60, 192: 60}
 EXT_MIN = {44: 30, 48: 30, 88: 30, 96: 30, 192: 30}
+# MODELGEN_MAIN_MIN: "MIN[,NAME=MIN...]" sets the first run's budget for every model,
+# or for the models named (a run resumed with another budget keeps its steps so far).
+_override = [v for v in os.environ.get("MODELGEN_MAIN_MIN", "").split(",") if v]
+
+
+def main_minutes(s, r):
+    name = f"Mordu_{s}_{r}"
+    minutes = MAIN_MIN[r]
+    for v in _override:
+        key, _, val = v.rpartition("=")
+        if not key or key == name:
+            minutes = float(val)
+    return minutes
 EXT_LR = ("1e-3", "5e-5")
 MAX_ROUNDS = int(os.environ.get("MODELGEN_MAX_ROUNDS", "3"))
 # No new run starts after this wall-clock time (HH:MM), when given.
@@ -170,7 +183,7 @@ def main():
             name = f"Mordu_{s}_{r}"
             args = [py, str(HERE / "train.py"), str(s), str(r)]
             if k == 1:
-                args += [str(MAIN_MIN[r]), "--tag", "main"]
+                args += [str(main_minutes(s, r)), "--tag", "main"]
             else:
                 args += [str(EXT_MIN[r]), "--tag", tag(k), "--from", str(CKPT / f"{name}.{tag(k - 1)}.final.pt"),
                          "--lr", *EXT_LR]
