@@ -343,12 +343,14 @@ void CorvaneAudioProcessor::updateMeters (const juce::AudioBuffer<float>& buffer
     }
 }
 
-void CorvaneAudioProcessor::delayHostRatePath (juce::AudioBuffer<float>& buffer, int numSamples, bool ultraMode)
+void CorvaneAudioProcessor::delayHostRatePath (juce::AudioBuffer<float>& buffer, int numSamples, bool replace)
 {
     if (hostRateDelaySamples == 0)
         return;
 
-    // The line is fed in both modes, so a change of mode finds it current.
+    // The line takes the input as it arrives in every mode, so a change of mode
+    // or of "Power" finds it current; what leaves it for the chain is made
+    // finite there.
     const int channels = juce::jmin (buffer.getNumChannels(), static_cast<int> (getTotalNumOutputChannels()));
     for (int channel = 0; channel < channels; ++channel)
     {
@@ -357,10 +359,67 @@ void CorvaneAudioProcessor::delayHostRatePath (juce::AudioBuffer<float>& buffer,
         {
             hostRateDelay.pushSample (channel, samples[i]);
             const float delayed = hostRateDelay.popSample (channel);
-            if (ultraMode)
+            if (replace)
                 samples[i] = delayed;
         }
     }
+}
+
+void CorvaneAudioProcessor::keepOversamplersCurrent (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    // While the chain stands still the oversamplers still take the input, as
+    // the chain would give it to them (the models aside), so that when it runs
+    // again they hold the latest samples rather than ones already played.
+    const int channels = juce::jmin (buffer.getNumChannels(), dryCopy.getNumChannels(), static_cast<int> (getTotalNumOutputChannels()));
+    const float wetLevel = inputGain.getGainLinear() * driveGain.getGainLinear();
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const int length = juce::jmin (preparedBlockSize, numSamples - start);
+
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const auto* in = buffer.getReadPointer (channel, start);
+            auto* out = dryCopy.getWritePointer (channel);
+            for (int i = 0; i < length; ++i)
+                out[i] = std::isfinite (in[i]) ? in[i] : 0.0f;
+        }
+
+        auto scratch = juce::dsp::AudioBlock<float> (dryCopy).getSubsetChannelBlock (0, static_cast<size_t> (channels)).getSubBlock (0, static_cast<size_t> (length));
+        dryOversampler->processSamplesUp (scratch);
+        scratch.multiplyBy (wetLevel);
+        wetOversampler->processSamplesUp (scratch);
+        wetOversampler->processSamplesDown (scratch);
+        dryOversampler->processSamplesDown (scratch);
+    }
+}
+
+void CorvaneAudioProcessor::passInTime (juce::AudioBuffer<float>& buffer, int numSamples, bool ultraMode)
+{
+    // The input, untouched but as late as the reported latency, so a host that
+    // compensates it keeps the track in time. Non-finite samples pass as they
+    // are, as every other sample does.
+    if (hostRateDelaySamples == 0)
+        return;
+
+    if (! ultraMode)
+        keepOversamplersCurrent (buffer, numSamples);
+
+    delayHostRatePath (buffer, numSamples, true);
+}
+
+void CorvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int numSamples = buffer.getNumSamples();
+
+    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    if (! isPrepared)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+    passInTime (buffer, numSamples, ultraXButtonValue->load() != 0.0f);
 }
 
 void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -388,7 +447,10 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const float mix = drymixKnobValue->load() / 100.0f;
 
     if (power)
+    {
+        passInTime (buffer, numSamples, ultraMode);
         return;
+    }
 
     if (! firstBlockDone)
     {
@@ -402,6 +464,8 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         lastBoost = static_cast<int> (boost);
     }
 
+    delayHostRatePath (buffer, numSamples, ultraMode);
+
     // A NaN or infinite input would latch in every filter and network state.
     for (int channel = 0; channel < numChannels; ++channel)
     {
@@ -410,8 +474,6 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             if (! std::isfinite (samples[i]))
                 samples[i] = 0.0f;
     }
-
-    delayHostRatePath (buffer, numSamples, ultraMode);
 
     if (dryCopy.getNumChannels() < numChannels || dryCopy.getNumSamples() < numSamples)
         dryCopy.setSize (numChannels, numSamples, false, false, true); // a host broke its announced block size

@@ -26,6 +26,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -117,7 +119,9 @@ private:
     int preparedBlockSize = 0;
 
     // Where the 2x path has a latency, the host-rate path is delayed by as
-    // much, so the latency the host compensates holds in both modes.
+    // much, so the latency the host compensates holds in both modes, and
+    // "Power" and the host's bypass pass the input as late. Fed with every
+    // input sample as it arrives, whatever runs.
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> hostRateDelay;
     int hostRateDelaySamples = 0;
 
@@ -125,7 +129,9 @@ private:
     void runModels (juce::dsp::AudioBlock<float> block, float drive);
     void applySwitchSequence (juce::AudioBuffer<float>& buffer, int numSamples);
     void updateMeters (const juce::AudioBuffer<float>& buffer, int numSamples);
-    void delayHostRatePath (juce::AudioBuffer<float>& buffer, int numSamples, bool ultraMode);
+    void delayHostRatePath (juce::AudioBuffer<float>& buffer, int numSamples, bool replace);
+    void passInTime (juce::AudioBuffer<float>& buffer, int numSamples, bool ultraMode);
+    void keepOversamplersCurrent (const juce::AudioBuffer<float>& buffer, int numSamples);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvaneAudioProcessor)
 };

@@ -153,18 +153,64 @@ TEST (Host, ParametersAsTheHostSeesThem)
     EXPECT_EQ (bypass->getValue(), 0.0f);
 }
 
-TEST (Host, ClientBypassPassesTheInput)
+TEST (Host, PowerAndClientBypassPassTheInputAsLateAsTheLatency)
 {
-    auto p = open (48000, 256);
-    p->prepareToPlay (48000, 256);
-    p->getBypassParameter()->setValueNotifyingHost (1.0f);
-    std::mt19937 rng (1);
-    auto b = noise (2, 256, rng);
-    const auto in = b;
-    run (*p, b);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ (b.getSample (c, i), in.getSample (c, i));
+    // A host compensates the reported latency on every path, so "Power" and
+    // its own bypass must pass the input exactly that late (and untouched),
+    // or the track plays early.
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (bool ultra : { true, false })
+        {
+            for (bool power : { true, false })
+            {
+                const auto what = juce::String (rate) + (ultra ? " ultra" : " plain") + (power ? " power" : " bypass");
+                auto p = open (rate, 256);
+                set (*p, "ultraXButton", ultra ? "1" : "0");
+                prepare (*p, rate, 256);
+                const int latency = p->getLatencySamples();
+                EXPECT_EQ (latency > 0, rate < 80000) << what;
+
+                std::mt19937 rng (1);
+                for (int i = 0; i < 10; ++i)
+                {
+                    auto b = noise (2, 256, rng);
+                    run (*p, b);
+                }
+
+                if (power)
+                    set (*p, "poweRButton", "1");
+                else
+                    p->getBypassParameter()->setValueNotifyingHost (1.0f);
+
+                juce::AudioBuffer<float> b (2, 256);
+                for (int i = 0; i < 2; ++i)
+                {
+                    b.clear();
+                    run (*p, b);
+                }
+
+                // A pulse lands exactly `latency` samples later, alone.
+                b.clear();
+                b.setSample (0, 100, 0.5f);
+                b.setSample (1, 200, -0.25f);
+                run (*p, b);
+                for (int i = 0; i < 256; ++i)
+                {
+                    EXPECT_EQ (b.getSample (0, i), i == 100 + latency ? 0.5f : 0.0f) << what << " sample " << i;
+                    EXPECT_EQ (b.getSample (1, i), i == 200 + latency ? -0.25f : 0.0f) << what << " sample " << i;
+                }
+
+                // And any signal comes out bit for bit.
+                auto in = noise (2, 256, rng);
+                auto out = in;
+                run (*p, out);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = latency; i < 256; ++i)
+                        ASSERT_EQ (out.getSample (c, i), in.getSample (c, i - latency)) << what << " sample " << i;
+            }
+        }
+    }
 }
 
 TEST (Host, AcceptsMonoAndStereoOnly)

@@ -15,8 +15,8 @@ TEST (Realtime, BlocksAllocateAndLockNothingAfterPreparation)
         test::setParameter (*p, "ultraXButton", ultra ? 1.0f : 0.0f);
         test::prepare (*p, 44100, 512);
 
-        auto input = test::noise (2, 512, 2, 0.5f);
-        juce::AudioBuffer<float> buffer (2, 512);
+        auto input = test::noise (2, 1500, 2, 0.5f);
+        juce::AudioBuffer<float> buffer (2, 1500);
         juce::MidiBuffer midi;
 
         size_t allocations = 0, locks = 0;
@@ -29,19 +29,26 @@ TEST (Realtime, BlocksAllocateAndLockNothingAfterPreparation)
                 test::setParameter (*p, "boostKnob", static_cast<float> ((block / 50) % 5));
             if (block == 120)
                 p->modelSwitchCountdown = 12;
-            test::setParameter (*p, "poweRButton", block % 97 == 5 ? 1.0f : 0.0f);
+            // "Power" for single blocks and for a run of them, the host's
+            // bypass likewise; these also take blocks longer than announced.
+            const bool powerOn = block % 97 == 5 || (block >= 200 && block < 215);
+            const bool bypassed = block % 41 == 7 || (block >= 300 && block < 315);
+            test::setParameter (*p, "poweRButton", powerOn ? 1.0f : 0.0f);
             test::setParameter (*p, "linkOnOfFButton", (block / 30) % 2 == 0 ? 0.0f : 1.0f);
             test::setParameter (*p, "lpKnob", 2000.0f + static_cast<float> (block * 40));
             test::setParameter (*p, "hpKnob", 20.0f + static_cast<float> (block % 400));
             test::setParameter (*p, "drymixKnob", static_cast<float> (block % 101));
 
-            const int n = block % 13 == 0 ? 1 + block % 300 : 512;
+            const int n = (powerOn || bypassed) && block % 3 == 0 ? 1500 : block % 13 == 0 ? 1 + block % 300 : 512;
             for (int c = 0; c < 2; ++c)
                 buffer.copyFrom (c, 0, input, c, 0, n);
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
             // Only the block is counted: a host sets parameters from its own code.
             test::AllocationCounter counter;
-            p->processBlock (view, midi);
+            if (bypassed)
+                p->processBlockBypassed (view, midi);
+            else
+                p->processBlock (view, midi);
             allocations += counter.count();
             locks += counter.locks();
         }
