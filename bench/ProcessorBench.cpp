@@ -19,11 +19,12 @@ void setParameter (CorvaneAudioProcessor& p, const char* id, float value)
 }
 
 /** Seconds of processing per second of stereo audio: the share of one core. */
-void realtimeLoad (benchmark::State& state, double rate, bool ultra)
+void realtimeLoad (benchmark::State& state, double rate, bool ultra, bool power = false)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     auto p = std::make_unique<CorvaneAudioProcessor>();
     setParameter (*p, "ultraXButton", ultra ? 1.0f : 0.0f);
+    setParameter (*p, "poweRButton", power ? 1.0f : 0.0f);
     p->setRateAndBufferSizeDetails (rate, blockSize);
     p->prepareToPlay (rate, blockSize);
 
@@ -89,6 +90,8 @@ void memory (benchmark::State& state)
 
 BENCHMARK_CAPTURE (realtimeLoad, stereo_44k1_plain_2x, 44100.0, false)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (realtimeLoad, stereo_44k1_ultra, 44100.0, true)->Unit (benchmark::kMicrosecond);
+// "Power" on: only the latency's delay and, off "Ultra Mode", the 2x stages run.
+BENCHMARK_CAPTURE (realtimeLoad, stereo_44k1_plain_2x_power_on, 44100.0, false, true)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (realtimeLoad, stereo_96k, 96000.0, true)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (realtimeLoad, stereo_192k, 192000.0, true)->Unit (benchmark::kMicrosecond);
 BENCHMARK (construction)->Unit (benchmark::kMillisecond)->Iterations (10);
