@@ -367,9 +367,10 @@ void CorvaneAudioProcessor::delayHostRatePath (juce::AudioBuffer<float>& buffer,
 
 void CorvaneAudioProcessor::keepOversamplersCurrent (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    // While the chain stands still the oversamplers still take the input, as
-    // the chain would give it to them (the models aside), so that when it runs
-    // again they hold the latest samples rather than ones already played.
+    // While the 2x path stands still (under "Power", the host's bypass or
+    // "Ultra Mode") the oversamplers still take the input, as the chain would
+    // give it to them (the models aside), so that when the path runs again
+    // they hold the latest samples rather than ones already played.
     const int channels = juce::jmin (buffer.getNumChannels(), dryCopy.getNumChannels(), static_cast<int> (getTotalNumOutputChannels()));
     const float wetLevel = inputGain.getGainLinear() * driveGain.getGainLinear();
 
@@ -463,6 +464,11 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         chooseModelsForBlock (boost, ultraMode);
         lastBoost = static_cast<int> (boost);
     }
+
+    // With "Ultra Mode" on the 2x stages still take the input, so that a
+    // change to the 2x path finds them holding the latest samples.
+    if (ultraMode && hostRateDelaySamples > 0)
+        keepOversamplersCurrent (buffer, numSamples);
 
     delayHostRatePath (buffer, numSamples, ultraMode);
 

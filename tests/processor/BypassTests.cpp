@@ -257,3 +257,41 @@ TEST (PowerAndBypass, UnpreparedHostBypassLeavesTheAudioAlone)
     runSwitchedOn (*p, Via::hostBypass, b);
     EXPECT_TRUE (test::identical (b, original));
 }
+
+TEST (UltraModeChange, DrySignalNeitherRepeatsNorDropsSamplesWhenTheTwoTimesStageTakesOver)
+{
+    // "Ultra Mode" on delays the dry copy with the host-rate line, off with the
+    // dry 2x stage: whichever takes over must hold the latest input, so with
+    // the wet share at 0 the output after a change is that of an instance that
+    // ran in the new mode all along.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        for (const bool toUltra : { false, true })
+        {
+            auto switched = makeProcessor (2, ! toUltra, rate, announcedBlock);
+            auto steady = makeProcessor (2, toUltra, rate, announcedBlock);
+            for (auto* p : { switched.get(), steady.get() })
+                test::setParameter (*p, "drymixKnob", 0.0f);
+
+            Stream stream (2);
+            const auto both = [&]
+            {
+                auto a = stream.next (announcedBlock, true);
+                auto b = a;
+                test::process (*switched, a);
+                test::process (*steady, b);
+                return std::make_pair (a, b);
+            };
+
+            for (int block = 0; block < static_cast<int> (0.6 * rate / announcedBlock); ++block)
+                both();
+
+            test::setParameter (*switched, "ultraXButton", toUltra ? 1.0f : 0.0f);
+            for (int block = 0; block < 4; ++block)
+            {
+                const auto [a, b] = both();
+                ASSERT_TRUE (test::identical (a, b)) << rate << (toUltra ? " to ultra" : " to plain") << ", block " << block << " after the change";
+            }
+        }
+    }
+}
