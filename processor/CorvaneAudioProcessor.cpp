@@ -2,6 +2,7 @@
 #include "ModelSetRules.h"
 #include "ParameterTable.h"
 #include "StateBlobCheck.h"
+#include "StateRestore.h"
 #include "editor/CorvaneAudioProcessorEditor.h"
 #include "presets/ProcessorPresetManager.h"
 
@@ -133,22 +134,12 @@ void CorvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     auto tree = juce::ValueTree::readFromData (data, size);
 
-    if (! tree.isValid())
+    // A tree that the next save would not bring back is refused now, before
+    // a project or preset saved after it loses the values.
+    if (! tree.isValid() || ! brakmora::survivesItsOwnSave (tree))
         return;
 
-    // A parameter the blob does not mention keeps its value: JUCE's parameter
-    // state would add an empty node for it and so reset it to its default.
-    for (const auto& spec : brakmora::parameterTable)
-    {
-        if (! tree.getChildWithProperty ("id", spec.id).isValid())
-        {
-            juce::ValueTree node ("PARAM");
-            node.setProperty ("id", spec.id, nullptr);
-            node.setProperty ("value", valueTreeState->getRawParameterValue (spec.id)->load(), nullptr);
-            tree.appendChild (node, nullptr);
-        }
-    }
-
+    brakmora::keepValuesTheTreeDoesNotGive (tree, *valueTreeState);
     valueTreeState->replaceState (tree);
 }
 
@@ -185,7 +176,7 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     if (const auto choice = brakmora::chooseModelSet (sampleRate, ultraXButtonValue->load() != 0.0f))
     {
         oversamplingOrder = choice->oversamplingOrder;
-        selectModel (static_cast<int> (5.0f * static_cast<float> (choice->set) + boostKnobValue->load()), true);
+        selectModel (brakmora::bankIndex (choice->set, brakmora::boostStepOf (boostKnobValue->load())), true);
     }
 
     const auto makeOversampler = [&]
@@ -251,10 +242,10 @@ void CorvaneAudioProcessor::releaseResources()
 }
 
 //==============================================================================
-void CorvaneAudioProcessor::chooseModelsForBlock (float boost, bool ultraMode)
+void CorvaneAudioProcessor::chooseModelsForBlock (int boostStep, bool ultraMode)
 {
     if (const auto choice = brakmora::chooseModelSet (getSampleRate(), ultraMode))
-        selectModel (static_cast<int> (5.0f * static_cast<float> (choice->set) + boost), false);
+        selectModel (brakmora::bankIndex (choice->set, boostStep), false);
 }
 
 void CorvaneAudioProcessor::runModels (juce::dsp::AudioBlock<float> block, float drive)
@@ -437,7 +428,7 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         buffer.clear (channel, 0, numSamples);
 
     const float drive = driveKnobValue->load();
-    const float boost = boostKnobValue->load();
+    const int boostStep = brakmora::boostStepOf (boostKnobValue->load());
     const bool ultraMode = ultraXButtonValue->load() != 0.0f;
     const bool power = poweRButtonValue->load() != 0.0f;
     const bool autoGainOn = linkOnOfFButtonValue->load() != 0.0f;
@@ -455,14 +446,14 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (! firstBlockDone)
     {
-        chooseModelsForBlock (boost, ultraMode);
+        chooseModelsForBlock (boostStep, ultraMode);
         firstBlockDone = true;
     }
 
-    if (boost != static_cast<float> (lastBoost))
+    if (boostStep != lastBoost)
     {
-        chooseModelsForBlock (boost, ultraMode);
-        lastBoost = static_cast<int> (boost);
+        chooseModelsForBlock (boostStep, ultraMode);
+        lastBoost = boostStep;
     }
 
     // With "Ultra Mode" on the 2x stages still take the input, so that a
@@ -492,7 +483,7 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     dryGain.setGainLinear (1.0f - mix);
     wetGain.setGainLinear (mix);
     outputGain.setGainLinear (juce::Decibels::decibelsToGain (outTrimDb));
-    float autoGainDb = static_cast<float> (static_cast<double> (mix) + boostOffsetDb[juce::jlimit (0, 4, static_cast<int> (boost))]);
+    float autoGainDb = static_cast<float> (static_cast<double> (mix) + boostOffsetDb[boostStep]);
 
     juce::dsp::AudioBlock<float> block (buffer);
     juce::dsp::AudioBlock<float> dryBlock = juce::dsp::AudioBlock<float> (dryCopy).getSubsetChannelBlock (0, static_cast<size_t> (numChannels)).getSubBlock (0, static_cast<size_t> (numSamples));

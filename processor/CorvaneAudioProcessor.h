@@ -125,7 +125,7 @@ private:
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> hostRateDelay;
     int hostRateDelaySamples = 0;
 
-    void chooseModelsForBlock (float boost, bool ultraMode);
+    void chooseModelsForBlock (int boostStep, bool ultraMode);
     void runModels (juce::dsp::AudioBlock<float> block, float drive);
     void applySwitchSequence (juce::AudioBuffer<float>& buffer, int numSamples);
     void updateMeters (const juce::AudioBuffer<float>& buffer, int numSamples);

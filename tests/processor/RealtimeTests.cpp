@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <mutex>
 
 using namespace brakmora;
@@ -18,6 +19,10 @@ TEST (Realtime, BlocksAllocateAndLockNothingAfterPreparation)
         auto input = test::noise (2, 1500, 2, 0.5f);
         juce::AudioBuffer<float> buffer (2, 1500);
         juce::MidiBuffer midi;
+        auto& drive = test::parameter (*p, "driveKnob");
+        auto& boost = test::parameter (*p, "boostKnob");
+        constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+        constexpr float inf = std::numeric_limits<float>::infinity();
 
         size_t allocations = 0, locks = 0;
         for (int block = 0; block < 400; ++block)
@@ -38,6 +43,8 @@ TEST (Realtime, BlocksAllocateAndLockNothingAfterPreparation)
             test::setParameter (*p, "lpKnob", 2000.0f + static_cast<float> (block * 40));
             test::setParameter (*p, "hpKnob", 20.0f + static_cast<float> (block % 400));
             test::setParameter (*p, "drymixKnob", static_cast<float> (block % 101));
+            if (block % 40 == 25)
+                boost.setValueNotifyingHost (nan); // dropped by the parameter
 
             const int n = (powerOn || bypassed) && block % 3 == 0 ? 1500 : block % 13 == 0 ? 1 + block % 300 : 512;
             for (int c = 0; c < 2; ++c)
@@ -45,6 +52,10 @@ TEST (Realtime, BlocksAllocateAndLockNothingAfterPreparation)
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
             // Only the block is counted: a host sets parameters from its own code.
             test::AllocationCounter counter;
+            // A VST3 client sets automation on the audio thread, just before
+            // the block: dropping a non-finite value must be as cheap.
+            if (block % 7 == 3)
+                drive.setValue (block % 2 == 0 ? nan : -inf);
             if (bypassed)
                 p->processBlockBypassed (view, midi);
             else
