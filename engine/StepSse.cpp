@@ -1,9 +1,8 @@
-// The 4-wide recurrent step (x86-64 baseline SSE).
+// The 4-wide recurrent step (x86-64 baseline SSE), with rolled loops.
 #include "StepKernels.h"
 #include "Activations.h"
 
 #include <immintrin.h>
-#include <utility>
 
 namespace brakmora::sse
 {
@@ -22,43 +21,42 @@ namespace
     inline V vdiv (V a, V b) noexcept { return _mm_div_ps (a, b); }
     inline V vsqrt (V a) noexcept { return _mm_sqrt_ps (a); }
     inline V vset1 (float x) noexcept { return _mm_set1_ps (x); }
-    inline V vbroadcast (const float* p) noexcept { return _mm_load1_ps (p); }
     inline V vmin (V a, V b) noexcept { return _mm_min_ps (a, b); }
     inline V vmax (V a, V b) noexcept { return _mm_max_ps (a, b); }
     // The one-input network holds its sample in all four lanes.
     inline V vinput (const float* input) noexcept { return _mm_load_ps (input); }
 
-    using Q = V;
-    inline Q qzero() noexcept { return vzero(); }
-    inline Q qload (const float* p) noexcept { return vload (p); }
-    inline void qstore (float* p, Q v) noexcept { vstore (p, v); }
-    inline Q qadd (Q a, Q b) noexcept { return vadd (a, b); }
-    inline Q qmul (Q a, Q b) noexcept { return vmul (a, b); }
-
-#include "StepKernelBody.inl"
+#include "StepKernelRolled.inl"
 
 #undef BRAKMORA_KERNEL
 } // namespace
 
-// Flattened: the passes and their interleaved work form one body, which keeps
-// the sums in registers.
-#define BRAKMORA_ENTRY __attribute__ ((flatten))
+void step (LstmLayer<1>& layer, const float* input) noexcept { stepLayer (layer, input); }
+void step (LstmLayer<2>& layer, const float* input) noexcept { stepLayer (layer, input); }
+void step (LstmLayer<3>& layer, const float* input) noexcept { stepLayer (layer, input); }
 
-BRAKMORA_ENTRY void step (LstmLayer<1>& layer, const float* input) noexcept { stepLayer (layer, input); }
-BRAKMORA_ENTRY void step (LstmLayer<2>& layer, const float* input) noexcept { stepLayer (layer, input); }
-BRAKMORA_ENTRY void step (LstmLayer<3>& layer, const float* input) noexcept { stepLayer (layer, input); }
-
-BRAKMORA_ENTRY void processBlock (LstmNetwork<1>& network, const float* input, float* output, int numSamples) noexcept
+void processBlock (LstmNetwork<1>& network, const float* input, float* output, int numSamples) noexcept
 {
-    runNetwork (network, input, nullptr, output, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = input[i];
+        network.input[0] = network.input[1] = network.input[2] = network.input[3] = x;
+        stepLayer (network.lstm, network.input);
+        output[i] = network.dense.forward (network.lstm.hiddenState) + x;
+    }
 }
 
-BRAKMORA_ENTRY void processBlock (LstmNetwork<2>& network, const float* input, const float* second, float* output,
-                                  int numSamples) noexcept
+void processBlock (LstmNetwork<2>& network, const float* input, const float* second, float* output, int numSamples) noexcept
 {
-    runNetwork (network, input, second, output, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = input[i];
+        network.input[0] = x;
+        network.input[1] = second[i];
+        network.input[2] = network.input[3] = 0.0f;
+        stepLayer (network.lstm, network.input);
+        output[i] = network.dense.forward (network.lstm.hiddenState) + x;
+    }
 }
-
-#undef BRAKMORA_ENTRY
 
 } // namespace brakmora::sse
