@@ -1,19 +1,22 @@
-// The recurrent step, written once for every vector width. Included inside an
-// instruction-set namespace after that file has defined:
+// The 8-wide recurrent step with its sums kept in registers and the
+// activations interleaved with them. Included inside an instruction-set
+// namespace after that file has defined:
 //   BRAKMORA_KERNEL   function attributes of this instruction set
 //   V, width          the vector type and its lane count
 //   vzero, vload, vstore, vadd, vmul, vdiv, vsqrt, vset1, vmin, vmax
 //                     lane-wise operations (vmin and vmax return their second
 //                     operand when either is NaN, as the x86 instructions do)
 //   vinput            the network input for the input terms of N = 1
+//   vbroadcast        one float from memory into every lane
 //   Q, qzero, qload, qstore, qadd, qmul
 //                     the same on four lanes, for the dense output
 // and <utility> included before the namespace. Each lane runs exactly the
-// scalar sequence of operations, so every width gives the same bits.
+// scalar sequence of operations, so the result has the bits of every other
+// width.
 //
 // Where the time goes: the recurrent sums are bound by the multiply and add
 // pipes, while each activation is a chain of about twenty dependent
-// operations ending in a square root and a division, which one unit serves.
+// operations with a square root and a division, which one unit serves.
 // So the units are split into passes, and the activations of one pass run
 // while the sums of the next are formed: their operations are spread between
 // the iterations of that pass's loop over the hidden index. The last pass's
@@ -32,10 +35,9 @@ constexpr int passStart (int p) noexcept { return (p * groups + numPasses - 1) /
 constexpr int passCount (int p) noexcept { return passStart (p + 1) - passStart (p); }
 constexpr int lastPass = numPasses - 1;
 
-// The next sample's first pass reads the last pass's hidden values from this
-// iteration on; their activations have to be done by then.
+// The first unit of the last pass: no sum reads the hidden values from here
+// on once the last pass has formed its own.
 constexpr int lastPassReadFrom = passStart (lastPass) * width;
-static_assert (lastPassReadFrom >= 24, "too little time to finish the last pass");
 
 /** Clamps into [-limit, limit], letting NaN through. */
 BRAKMORA_KERNEL inline V clampLanes (V a, float limit) noexcept
@@ -227,6 +229,8 @@ struct EndWork
     End& end;
     static constexpr int stagger = (hiddenSize - lastTaskDelay - 4) / End::count;
 
+    static_assert ((End::count - 1) * stagger + lastTaskDelay < hiddenSize, "every task must fall to an iteration");
+
     template <int k>
     BRAKMORA_KERNEL inline void at() noexcept { end.template runShare<k, stagger>(); }
 };
@@ -255,11 +259,21 @@ struct PreviousSampleWork
     float inputSample;   // the previous sample's input, for the skip connection
     float& output;
 
+    // Each group in turn, soon enough for the loop to find its hidden values:
+    // group j's last task runs before the iteration that reads them.
+    static constexpr int stagger = 2;
+
+    static constexpr bool inTime (int j = 0) noexcept
+    {
+        return j == End::count || (j * stagger + lastTaskDelay < (End::first + j) * width && inTime (j + 1));
+    }
+
+    static_assert (inTime(), "the last pass's hidden values must be stored before they are read");
+
     template <int k>
     BRAKMORA_KERNEL inline void at() noexcept
     {
-        // Each group in turn, soon enough for the loop to find its hidden values.
-        end.template runShare<k, 2>();
+        end.template runShare<k, stagger>();
         if constexpr (k == hiddenSize - 1)
             output = denseOutput (dense, hidden) + inputSample;
     }
