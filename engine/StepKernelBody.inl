@@ -45,27 +45,6 @@ BRAKMORA_KERNEL inline V clampLanes (V a, float limit) noexcept
     return vmax (vset1 (-limit), vmin (vset1 (limit), a));
 }
 
-/** First half of fastSigmoid (isTanh false) or fastTanh: the odd polynomial s (or t). */
-template <bool isTanh>
-BRAKMORA_KERNEL inline V oddPolynomial (V input) noexcept
-{
-    using namespace activation;
-    const V a = clampLanes (input, isTanh ? tanhInputLimit : sigmoidInputLimit);
-    const V x2 = vmul (a, a);
-    const V p = isTanh ? vadd (vmul (vadd (vmul (vadd (vmul (x2, vset1 (d3)), vset1 (d2)), x2), vset1 (d1)), x2), vset1 (1.0f))
-                       : vadd (vmul (vadd (vmul (vadd (vmul (x2, vset1 (c3)), vset1 (c2)), x2), vset1 (c1)), x2), vset1 (0.5f));
-    return vmul (p, a);
-}
-
-/** Second half: the result from s (or t) by IEEE square root and division. */
-template <bool isTanh>
-BRAKMORA_KERNEL inline V fromPolynomial (V s) noexcept
-{
-    const V q = vadd (vmul (s, s), vset1 (1.0f));
-    const V r = vdiv (vset1 (1.0f), vsqrt (q));
-    return isTanh ? vmul (r, s) : vadd (vset1 (0.5f), vmul (vmul (vset1 (0.5f), s), r));
-}
-
 /** Input term of one gate for units u .. u + width - 1: the products summed from 0 in input order. */
 template <int N>
 BRAKMORA_KERNEL inline V inputTerm (const LstmLayer<N>& layer, const float* input, int gate, int u) noexcept
@@ -305,7 +284,9 @@ BRAKMORA_KERNEL inline void sumPass (PassEnd<N, pass>& end, const float* h, Work
 
     // Hides that every pass reads the same h, or the compiler would keep all
     // forty broadcasts from one pass to the next (spilling them).
+#if defined(__GNUC__) || defined(__clang__)
     asm ("" : "+r"(h));
+#endif
 
 #pragma GCC unroll 4
     for (int g = 0; g < numGates; ++g)
@@ -401,7 +382,7 @@ BRAKMORA_KERNEL inline void stepLayer (LstmLayer<N>& layer, const float* input) 
     input, else {sample, second input, 0, 0}.
 */
 template <int N>
-inline void fillInput (float* frame, float sample, const float* second, int i) noexcept
+BRAKMORA_KERNEL inline void fillInput (float* frame, float sample, const float* second, int i) noexcept
 {
     static_assert (N <= 2, "blocks run networks of one or two inputs");
     if constexpr (N == 1)
