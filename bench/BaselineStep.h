@@ -15,10 +15,12 @@ namespace baseline
 }
 
 /** The arithmetic floor of the AVX step: as many independent 8-wide
-    multiplies (1,030) and adds (970) as one step with its dense output, the
-    same reads of the recurrent weights and the same broadcasts of h, no
-    square root or division and no chain longer than the pipes hide. Not a
-    network: it writes nonsense into the gate values and cell state.
+    multiplies (1,025) and adds (960) as one step, the same reads of the
+    recurrent weights and the same broadcasts of h, no square root or
+    division and no chain longer than the pipes hide; with the dense output
+    that its driver runs, about 1,030 and 970. Not a network: it writes
+    nonsense into the gate values and cell state. Its object file holds
+    exactly 1,025 vmulps and 960 vaddps.
 */
 namespace floorstep
 {
