@@ -8,8 +8,17 @@
 
 using namespace brakmora;
 
+namespace
+{
+const char* const noCounterMessage = "allocations and locks are not counted in the ThreadSanitizer build (its runtime owns "
+                                     "malloc and pthread_mutex_lock); the plain and the AddressSanitizer builds run this test";
+} // namespace
+
 TEST (Realtime, BlocksAllocateAndLockNothingAfterPreparation)
 {
+    if (! test::AllocationCounter::isAvailable())
+        GTEST_SKIP() << noCounterMessage;
+
     for (bool ultra : { true, false })
     {
         auto p = test::makeProcessor();
@@ -75,6 +84,9 @@ int* volatile escape = nullptr; // keeps the compiler from removing the allocati
 
 TEST (Realtime, TheCounterSeesLocksAndAllocations)
 {
+    if (! test::AllocationCounter::isAvailable())
+        GTEST_SKIP() << noCounterMessage;
+
     // Proof that the counts above would see what they look for.
     std::mutex mutex;
     juce::CriticalSection section;

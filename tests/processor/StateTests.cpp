@@ -156,10 +156,10 @@ TEST (State, HugeCountsAreRefusedWithoutReadingThem)
     }
 
     // Children nested deeper than any real state.
-    juce::MemoryBlock deep;
+    juce::MemoryOutputStream deep; // grows in steps, not by a copy per node
     for (int i = 0; i < 100000; ++i)
-        deep.append ("N\0\0\1\1", 5); // type N, no properties, one child
-    p->setStateInformation (deep.getData(), static_cast<int> (deep.getSize()));
+        deep.write ("N\0\0\1\1", 5); // type N, no properties, one child
+    p->setStateInformation (deep.getData(), static_cast<int> (deep.getDataSize()));
     EXPECT_EQ (stateOf (*p), before);
 }
 
