@@ -10,8 +10,8 @@ const juce::String noPresetSelectedText ("No Preset Selected");
 const juce::String noPresetsText ("No Presets In Directory");
 const juce::String modifiedMark ("*");
 
-/** The folder's path with every link resolved, so a folder reached twice
-    (a link back up the tree) is recognised.
+/** The path with every link resolved, so a folder reached twice (a link
+    back up the tree) or a file named in two ways is recognised.
 */
 juce::String realPathOf (const juce::File& folder)
 {
@@ -31,6 +31,29 @@ bool comesBefore (const juce::File& a, const juce::File& b)
 {
     return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
 }
+
+/** Puts a flag back when the scope ends, unless its owner went away meanwhile
+    (a dialog's message loop may delete the box).
+*/
+class FlagRestorer
+{
+public:
+    FlagRestorer (PresetBox& owner, bool& flag, bool value) : watch (&owner), target (flag), previous (flag) { flag = value; }
+
+    ~FlagRestorer()
+    {
+        if (watch != nullptr)
+            target = previous;
+    }
+
+    FlagRestorer (const FlagRestorer&) = delete;
+    FlagRestorer& operator= (const FlagRestorer&) = delete;
+
+private:
+    juce::Component::SafePointer<PresetBox> watch;
+    bool& target;
+    bool previous;
+};
 } // namespace
 
 PresetBox::PresetBox (ProcessorPresetManager& manager)
@@ -63,11 +86,15 @@ void PresetBox::bindToState()
 
 void PresetBox::refreshPresetList()
 {
-    presetManager.presetFiles.clearQuick();
+    // When something was shown, clearing queues a run of the change handler,
+    // which then loads whatever the listing selects.
+    rebuildList (juce::sendNotificationAsync);
+}
 
-    // When something was shown, this queues a run of the change handler, which
-    // then loads whatever the listing below selects.
-    clear (juce::sendNotificationAsync);
+void PresetBox::rebuildList (juce::NotificationType whenCleared)
+{
+    presetManager.presetFiles.clearQuick();
+    clear (whenCleared);
 
     addPresetsToMenu (*getRootMenu(), presetFolder);
     nextItemId = 1;
@@ -126,16 +153,56 @@ void PresetBox::addFolderToMenu (juce::PopupMenu& menu, const juce::File& folder
 //==============================================================================
 void PresetBox::handleChange()
 {
-    const juce::ScopedValueSetter<bool> loading (isLoadingPreset, true);
+    const FlagRestorer loading (*this, isLoadingPreset, true);
     presetManager.loadPresetAt (getSelectedItemIndex(), this);
 }
 
 void PresetBox::savePreset()
 {
-    if (presetManager.savePreset (this, juce::File()) == ProcessorPresetManager::SaveResult::cancelled)
+    // The dialog is modal and the host keeps running: it may close the editor
+    // (and with it this box) or remove the plug-in before the dialog returns.
+    const juce::WeakReference<ProcessorPresetManager> manager (&presetManager);
+    const juce::Component::SafePointer<PresetBox> self (this);
+    const auto target = presetManager.chooseFileToSave();
+
+    if (manager == nullptr || target == juce::File())
         return;
 
-    refreshPresetList();
+    // The user chose where to save, and the state is still there: save it,
+    // even though the window has closed.
+    if (self == nullptr)
+    {
+        manager->savePreset (nullptr, target);
+        return;
+    }
+
+    // A save that was not written changes nothing, not even what the box shows.
+    if (presetManager.savePreset (this, target) != ProcessorPresetManager::SaveResult::written)
+        return;
+
+    showSavedPreset (target);
+}
+
+void PresetBox::showSavedPreset (const juce::File& saved)
+{
+    // The listing selects the first preset of the saved name, which may be
+    // another file: one in a sub-folder, or a listed one when the save went
+    // outside the preset folder. Loading that would drop the values just
+    // saved, so the listing queues no load; the saved file's own item, when
+    // listed, is selected and read back.
+    rebuildList (juce::dontSendNotification);
+
+    const auto savedPath = realPathOf (saved);
+
+    for (int i = 0; i < presetManager.presetFiles.size(); ++i)
+    {
+        if (realPathOf (presetManager.presetFiles.getReference (i)) == savedPath)
+        {
+            setSelectedId (0, juce::dontSendNotification);
+            setSelectedItemIndex (i, juce::sendNotificationAsync);
+            return;
+        }
+    }
 }
 
 void PresetBox::deletePreset()

@@ -27,8 +27,11 @@ public:
     explicit PresetBox (ProcessorPresetManager& presetManager);
     ~PresetBox() override;
 
-    /** Saves the current state through the save dialog and lists the folder
-        again; a cancelled dialog changes nothing.
+    /** Saves the current state through the save dialog, lists the folder again
+        and selects the saved file's item. A cancelled dialog changes nothing; a
+        save that is not written changes nothing either (the user is told why).
+        When the box is destroyed while the dialog is open, the chosen file is
+        still written as long as the processor lives.
     */
     void savePreset();
 
@@ -47,7 +50,8 @@ public:
     void bindToState();
 
     /** Lists the preset folder into the menu and the manager's presetFiles and
-        selects the current preset's name silently.
+        selects the current preset's name silently; when something was shown
+        before, the change handler then runs for the new selection.
     */
     void refreshPresetList();
 
@@ -90,6 +94,8 @@ private:
     std::atomic<bool> markModifiedPending { false };
     MessageThreadCall messageThreadWork;
 
+    void rebuildList (juce::NotificationType whenCleared);
+    void showSavedPreset (const juce::File& saved);
     void handleChange();
     void doMessageThreadWork();
     void markModified();
