@@ -1,5 +1,6 @@
 #include "PresetBox.h"
 #include "ProcessorPresetManager.h"
+#include "processor/CorvaneAudioProcessor.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -66,18 +67,40 @@ PresetBox::PresetBox (ProcessorPresetManager& manager)
     setTextWhenNothingSelected (noPresetSelectedText);
     setTextWhenNoChoicesAvailable (noPresetsText);
     onChange = [this] { handleChange(); };
-    bindToState();
-    presetManager.valueTreeState->state.addListener (this);
+
+    {
+        // From here on a host thread may reach the box through the tree.
+        const juce::ScopedLock lock (stateLock());
+        bindToState();
+        presetManager.valueTreeState->state.addListener (this);
+    }
+
     refreshPresetList();
 }
 
 PresetBox::~PresetBox()
 {
+    const juce::ScopedLock lock (stateLock());
     presetManager.valueTreeState->state.removeListener (this);
+
+    // The bound values listen to the tree as well.
+    currentPresetName.referTo (juce::Value());
+    presetModified.referTo (juce::Value());
+}
+
+juce::CriticalSection& PresetBox::stateLock() const
+{
+    return presetManager.processor.getStateLock();
 }
 
 //==============================================================================
 void PresetBox::bindToState()
+{
+    const juce::ScopedLock lock (stateLock());
+    bindValues();
+}
+
+void PresetBox::bindValues()
 {
     auto& state = presetManager.valueTreeState->state;
     currentPresetName.referTo (state.getPropertyAsValue (presetManager.currentPresetId, nullptr, true));
@@ -93,15 +116,24 @@ void PresetBox::refreshPresetList()
 
 void PresetBox::rebuildList (juce::NotificationType whenCleared)
 {
+    juce::String name;
+    bool modified = false;
+
+    {
+        const juce::ScopedLock lock (stateLock());
+        name = currentPresetName.toString();
+        modified = static_cast<bool> (presetModified.getValue());
+    }
+
     presetManager.presetFiles.clearQuick();
     clear (whenCleared);
 
     addPresetsToMenu (*getRootMenu(), presetFolder);
     nextItemId = 1;
 
-    setText (currentPresetName.toString(), juce::dontSendNotification);
+    setText (name, juce::dontSendNotification);
 
-    if (static_cast<bool> (presetModified.getValue()))
+    if (modified)
         setText (getItemText (getSelectedItemIndex()) + modifiedMark, juce::dontSendNotification);
 }
 
@@ -215,8 +247,13 @@ void PresetBox::deletePreset()
         return;
 
     file.deleteFile();
-    presetModified = false;
-    currentPresetName = juce::String();
+
+    {
+        const juce::ScopedLock lock (stateLock());
+        presetModified = false;
+        currentPresetName = juce::String();
+    }
+
     refreshPresetList();
 }
 
@@ -241,6 +278,9 @@ void PresetBox::previousPreset()
 }
 
 //==============================================================================
+// The two listener callbacks run inside whatever holds the tree: the state
+// lock or the parameter state's own lock, which the host's state calls take
+// after the state lock. So they never take the state lock themselves.
 void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
     if (property == presetManager.currentPresetId || property == presetManager.presetModifiedId)
@@ -265,7 +305,7 @@ void PresetBox::valueTreeRedirected (juce::ValueTree&)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        bindToState();
+        bindValues();
         return;
     }
 
@@ -275,8 +315,10 @@ void PresetBox::valueTreeRedirected (juce::ValueTree&)
 
 void PresetBox::doMessageThreadWork()
 {
+    const juce::ScopedLock lock (stateLock());
+
     if (rebindPending.exchange (false))
-        bindToState();
+        bindValues();
 
     if (markModifiedPending.exchange (false))
         markModified();

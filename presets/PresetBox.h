@@ -16,6 +16,8 @@ class ProcessorPresetManager;
     It listens to the parameter state tree and marks the preset modified when
     anything else in the tree changes. It lives on the message thread; changes
     that reach it from other threads are carried over to the message thread.
+    Whatever binds it to the tree, unbinds it or changes the tree holds the
+    processor's state lock, so a host's state call never meets it half done.
 */
 class PresetBox : public juce::ComboBox,
                   public juce::ValueTree::Listener
@@ -94,6 +96,8 @@ private:
     std::atomic<bool> markModifiedPending { false };
     MessageThreadCall messageThreadWork;
 
+    juce::CriticalSection& stateLock() const;
+    void bindValues();
     void rebuildList (juce::NotificationType whenCleared);
     void showSavedPreset (const juce::File& saved);
     void handleChange();

@@ -132,6 +132,7 @@ ProcessorPresetManager::SaveResult ProcessorPresetManager::savePreset (juce::Val
 
 juce::Result ProcessorPresetManager::writePreset (juce::ValueTree::Listener* listenerToExclude, const juce::File& target)
 {
+    const juce::ScopedLock lock (processor.getStateLock());
     auto& state = valueTreeState->state;
     const PropertyBefore nameBefore (state, currentPresetId);
     const PropertyBefore flagBefore (state, presetModifiedId);
@@ -196,6 +197,8 @@ void ProcessorPresetManager::loadPreset (juce::File source, PresetBox* box)
         {
         }
     }
+
+    const juce::ScopedLock lock (processor.getStateLock());
 
     if (fits)
         processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));

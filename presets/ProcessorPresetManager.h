@@ -15,7 +15,8 @@ class PresetBox;
 
     The processor owns one manager for its whole life; the editor's PresetBox
     lists the folder into presetFiles and calls the manager to save and load.
-    Everything but the construction runs on the message thread.
+    Everything but the construction runs on the message thread, and every
+    change of the state tree holds the processor's state lock.
 
     The file dialogs are modal and the host keeps running while one is open:
     it may close the editor or remove the plug-in meanwhile. When a dialog

@@ -120,6 +120,7 @@ juce::File CorvaneAudioProcessor::getPresetFolder()
 //==============================================================================
 void CorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock lock (stateLock);
     const auto state = valueTreeState->copyState();
     juce::MemoryOutputStream stream (destData, false);
     state.writeToStream (stream);
@@ -127,6 +128,7 @@ void CorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void CorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const juce::ScopedLock lock (stateLock);
     const auto size = static_cast<size_t> (juce::jmax (0, sizeInBytes));
 
     if (! brakmora::isWellFormedStateBlob (data, size))

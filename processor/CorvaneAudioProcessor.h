@@ -49,6 +49,15 @@ public:
     /** The preset manager that the editor's preset box works on. */
     ProcessorPresetManager& getPresetManager();
 
+    /** Keeps the host's state calls and the message thread's work on the state
+        tree apart (JUCE's listener lists are not thread-safe): held by
+        getStateInformation and setStateInformation and by everything that
+        binds, unbinds or changes the preset box's view of the tree. It is taken
+        before the parameter state's own lock, never inside a tree listener,
+        and never on the audio thread.
+    */
+    juce::CriticalSection& getStateLock() noexcept { return stateLock; }
+
     /** The preset root folder inside the user's documents folder (not created here). */
     static juce::File getPresetFolder();
 
@@ -88,6 +97,7 @@ public:
 private:
     using StereoIir = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
 
+    juce::CriticalSection stateLock;
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
     std::unique_ptr<ProcessorPresetManager> presetManager;
     std::array<std::unique_ptr<brakmora::EnvelopeFollower>, 2> envelopeFollowers;
