@@ -1,5 +1,6 @@
 # One sanitizer for the whole tree: every object file (JUCE's module sources
-# included), the plug-in bundle and the test programs. Such a tree lives in a
+# included, the engine's step excluded, see below), the plug-in bundle and the
+# test programs. Such a tree lives in a
 # build folder of its own (tools/run-tests.sh uses build-asan/ and build-tsan/)
 # and builds only what its tests need: the processor, preset, editor and host
 # tests and the bundle the host tests load.
@@ -24,7 +25,9 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 if(BRAKMORA_SANITIZER STREQUAL "address")
-    set(BRAKMORA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all)
+    # GCC's -fsanitize=undefined leaves out float-to-int conversions that do
+    # not fit (a NaN parameter value turned into an index, say).
+    set(BRAKMORA_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
 elseif(BRAKMORA_SANITIZER STREQUAL "thread")
     set(BRAKMORA_SANITIZER_FLAGS -fsanitize=thread)
 else()
@@ -39,3 +42,8 @@ add_link_options(${BRAKMORA_SANITIZER_FLAGS})
 
 # A sanitized bundle must not replace the one the plain build installs.
 set(BRAKMORA_INSTALL_BUNDLE FALSE)
+
+# The engine's step is plain arithmetic on its own arrays, checked under ASan
+# and UBSan by engine_tests_sanitized; instrumented here it would make up most
+# of every processor-level test's time while adding nothing those tests look for.
+set(BRAKMORA_UNSANITIZED_ENGINE_OPTIONS -fno-sanitize=all)
