@@ -8,6 +8,48 @@ using namespace brakmora::test;
 
 using EditorLifetime = EditorTest;
 
+namespace
+{
+/** Blocks of a steady sine through the processor until stopped, under its
+    callback lock as a plug-in client calls it.
+*/
+class AudioThread
+{
+public:
+    AudioThread (CorvaneAudioProcessor& processor, double rate, int blockSize)
+        : thread ([this, &processor, rate, blockSize]
+                  {
+                      const auto input = sine (2, blockSize, rate, 220.0, 0.5f);
+                      juce::MidiBuffer midi;
+                      while (running)
+                      {
+                          auto buffer = input;
+                          const juce::ScopedLock lock (processor.getCallbackLock());
+                          processor.processBlock (buffer, midi);
+                          ++count;
+                      }
+                  })
+    {
+    }
+
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    int blocks() const { return count.load(); }
+
+private:
+    std::atomic<bool> running { true };
+    std::atomic<int> count { 0 };
+    std::thread thread;
+};
+} // namespace
+
 // The editor comes and goes on the message thread while the audio thread
 // keeps processing, as when a host opens and closes the window during playback.
 TEST_F (EditorLifetime, OpensResizesAndClosesWhileAudioRuns)
@@ -16,21 +58,7 @@ TEST_F (EditorLifetime, OpensResizesAndClosesWhileAudioRuns)
     constexpr int blockSize = 256;
     prepare (*processor, rate, blockSize);
 
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-
-    std::thread audio ([&]
-    {
-        auto input = sine (2, blockSize, rate, 220.0, 0.5f);
-        juce::MidiBuffer midi;
-        while (running)
-        {
-            auto buffer = input;
-            const juce::ScopedLock lock (processor->getCallbackLock());
-            processor->processBlock (buffer, midi);
-            ++blocks;
-        }
-    });
+    AudioThread audio (*processor, rate, blockSize);
 
     const int sizes[][2] = { { 1280, 750 }, { 700, 500 }, { 2560, 1500 }, { 900, 300 } };
 
@@ -56,9 +84,8 @@ TEST_F (EditorLifetime, OpensResizesAndClosesWhileAudioRuns)
         EXPECT_EQ (processor->getActiveEditor(), nullptr);
     }
 
-    running = false;
-    audio.join();
-    EXPECT_GT (blocks.load(), 0);
+    audio.stop();
+    EXPECT_GT (audio.blocks(), 0);
 }
 
 // A host may take and restore the state on a thread of its own at any time,
@@ -87,20 +114,9 @@ TEST_F (EditorLifetime, HostStateCallsWhileTheWindowOpensAndCloses)
     const juce::MemoryBlock restored[] = { stateWith (0.2f, "First"), stateWith (0.8f, "Second") };
 
     std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 }, changes { 0 }, saves { 0 }, restores { 0 }, badSaves { 0 };
+    std::atomic<int> changes { 0 }, saves { 0 }, restores { 0 }, badSaves { 0 };
 
-    std::thread audio ([&]
-    {
-        auto input = sine (2, blockSize, rate, 220.0, 0.5f);
-        juce::MidiBuffer midi;
-        while (running)
-        {
-            auto buffer = input;
-            const juce::ScopedLock lock (processor->getCallbackLock());
-            processor->processBlock (buffer, midi);
-            ++blocks;
-        }
-    });
+    AudioThread audio (*processor, rate, blockSize);
 
     std::thread automation ([&]
     {
@@ -143,11 +159,11 @@ TEST_F (EditorLifetime, HostStateCallsWhileTheWindowOpensAndCloses)
     }
 
     running = false;
-    audio.join();
+    audio.stop();
     automation.join();
     host.join();
 
-    EXPECT_GT (blocks.load(), 0);
+    EXPECT_GT (audio.blocks(), 0);
     EXPECT_GT (changes.load(), 0);
     EXPECT_GT (saves.load(), 0);
     EXPECT_GT (restores.load(), 0);

@@ -149,23 +149,11 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMillisecond
     return true;
 }
 
-inline juce::MemoryBlock stateOf (CorvaneAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
 inline juce::MemoryBlock bytesOf (const juce::File& f)
 {
     juce::MemoryBlock block;
     f.loadFileAsData (block);
     return block;
-}
-
-inline juce::ValueTree treeOf (const juce::MemoryBlock& block)
-{
-    return juce::ValueTree::readFromData (block.getData(), block.getSize());
 }
 
 inline void writeBytes (const juce::File& f, const juce::MemoryBlock& bytes)

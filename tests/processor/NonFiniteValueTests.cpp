@@ -10,6 +10,11 @@ using namespace brakmora;
 
 namespace
 {
+using test::allValues;
+using test::blobOf;
+using test::stateOf;
+using test::treeOf;
+
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
@@ -27,38 +32,10 @@ juce::MemoryBlock fromHex (const char* hex)
     return block;
 }
 
-juce::MemoryBlock stateOf (CorvaneAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-juce::ValueTree treeOf (const juce::MemoryBlock& block)
-{
-    return juce::ValueTree::readFromData (block.getData(), block.getSize());
-}
-
-juce::MemoryBlock blobOf (const juce::ValueTree& tree)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    tree.writeToStream (out);
-    out.flush();
-    return block;
-}
 
 void load (CorvaneAudioProcessor& p, const juce::MemoryBlock& blob)
 {
     p.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-}
-
-std::vector<float> allValues (CorvaneAudioProcessor& p)
-{
-    std::vector<float> v;
-    for (const auto& spec : parameterTable)
-        v.push_back (test::parameterValue (p, spec.id));
-    return v;
 }
 
 bool isPower (const ParameterSpec& spec)

@@ -9,25 +9,10 @@ using namespace brakmora;
 
 namespace
 {
-juce::MemoryBlock stateOf (CorvaneAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-juce::ValueTree treeOf (const juce::MemoryBlock& block)
-{
-    return juce::ValueTree::readFromData (block.getData(), block.getSize());
-}
-
-std::vector<float> allValues (CorvaneAudioProcessor& p)
-{
-    std::vector<float> v;
-    for (const auto& spec : parameterTable)
-        v.push_back (test::parameterValue (p, spec.id));
-    return v;
-}
+using test::allValues;
+using test::blobOf;
+using test::stateOf;
+using test::treeOf;
 
 /** A value inside the range, away from the default, on the step grid. */
 float otherValue (const ParameterSpec& spec)
@@ -36,15 +21,6 @@ float otherValue (const ParameterSpec& spec)
         return spec.defaultValue != 0.0f ? 0.0f : 1.0f;
     const float v = spec.minimum + std::round ((spec.maximum - spec.minimum) * 0.37f / spec.step) * spec.step;
     return v == spec.defaultValue ? spec.minimum : v;
-}
-
-juce::MemoryBlock blobOf (const juce::ValueTree& tree)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    tree.writeToStream (out);
-    out.flush();
-    return block;
 }
 } // namespace
 
