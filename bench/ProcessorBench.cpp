@@ -4,9 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -19,11 +21,12 @@ void setParameter (CorvaneAudioProcessor& p, const char* id, float value)
 }
 
 /** Seconds of processing per second of stereo audio: the share of one core. */
-void realtimeLoad (benchmark::State& state, double rate, bool ultra)
+void realtimeLoad (benchmark::State& state, double rate, bool ultra, bool power = false)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     auto p = std::make_unique<CorvaneAudioProcessor>();
     setParameter (*p, "ultraXButton", ultra ? 1.0f : 0.0f);
+    setParameter (*p, "poweRButton", power ? 1.0f : 0.0f);
     p->setRateAndBufferSizeDetails (rate, blockSize);
     p->prepareToPlay (rate, blockSize);
 
@@ -87,10 +90,20 @@ void memory (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (realtimeLoad, stereo_44k1_plain_2x, 44100.0, false)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (realtimeLoad, stereo_44k1_ultra, 44100.0, true)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (realtimeLoad, stereo_96k, 96000.0, true)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (realtimeLoad, stereo_192k, 192000.0, true)->Unit (benchmark::kMicrosecond);
+// The machine is shared: repeated, with the minimum beside the median.
+#define BRAKMORA_LOAD(name, ...) \
+    BENCHMARK_CAPTURE (realtimeLoad, name, __VA_ARGS__) \
+        ->Unit (benchmark::kMicrosecond) \
+        ->Repetitions (7) \
+        ->ComputeStatistics ("min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }) \
+        ->ReportAggregatesOnly (true)
+
+BRAKMORA_LOAD (stereo_44k1_plain_2x, 44100.0, false);
+BRAKMORA_LOAD (stereo_44k1_ultra, 44100.0, true);
+// "Power" on: only the latency's delay and, off "Ultra Mode", the 2x stages run.
+BRAKMORA_LOAD (stereo_44k1_plain_2x_power_on, 44100.0, false, true);
+BRAKMORA_LOAD (stereo_96k, 96000.0, true);
+BRAKMORA_LOAD (stereo_192k, 192000.0, true);
 BENCHMARK (construction)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (memory)->Iterations (8);
 

@@ -98,16 +98,17 @@ CorvaneAudioProcessorEditor::CorvaneAudioProcessorEditor (CorvaneAudioProcessor&
     // Opening with "Ultra Mode" off turns ultraXButton off here, which runs its
     // onClick once: the processor restarts its switch sequence.
     auto& state = pluginProcessor.getValueTreeState();
-    linkOnOfFButtonAttachment = std::make_unique<ButtonAttachment> (state, "linkOnOfFButton", linkOnOfFButton);
-    ultraXButtonAttachment = std::make_unique<ButtonAttachment> (state, "ultraXButton", ultraXButton);
-    poweRButtonAttachment = std::make_unique<ButtonAttachment> (state, "poweRButton", powerButton);
-    driveKnobAttachment = std::make_unique<SliderAttachment> (state, "driveKnob", *driveKnob);
-    boostKnobAttachment = std::make_unique<SliderAttachment> (state, "boostKnob", *boostKnob);
-    intrimKnobAttachment = std::make_unique<SliderAttachment> (state, "intrimKnob", *intrimKnob);
-    outtrimKnobAttachment = std::make_unique<SliderAttachment> (state, "outtrimKnob", *outtrimKnob);
-    drymixKnobAttachment = std::make_unique<SliderAttachment> (state, "drymixKnob", *drymixKnob);
-    lpKnobAttachment = std::make_unique<SliderAttachment> (state, "lpKnob", *lpKnob);
-    hpKnobAttachment = std::make_unique<SliderAttachment> (state, "hpKnob", *hpKnob);
+    const auto parameter = [&state] (const char* id) -> juce::RangedAudioParameter& { return *state.getParameter (id); };
+    linkOnOfFButtonAttachment = std::make_unique<SwitchAttachment> (parameter ("linkOnOfFButton"), linkOnOfFButton);
+    ultraXButtonAttachment = std::make_unique<SwitchAttachment> (parameter ("ultraXButton"), ultraXButton);
+    poweRButtonAttachment = std::make_unique<SwitchAttachment> (parameter ("poweRButton"), powerButton);
+    driveKnobAttachment = std::make_unique<KnobAttachment> (parameter ("driveKnob"), *driveKnob);
+    boostKnobAttachment = std::make_unique<KnobAttachment> (parameter ("boostKnob"), *boostKnob);
+    intrimKnobAttachment = std::make_unique<KnobAttachment> (parameter ("intrimKnob"), *intrimKnob);
+    outtrimKnobAttachment = std::make_unique<KnobAttachment> (parameter ("outtrimKnob"), *outtrimKnob);
+    drymixKnobAttachment = std::make_unique<KnobAttachment> (parameter ("drymixKnob"), *drymixKnob);
+    lpKnobAttachment = std::make_unique<KnobAttachment> (parameter ("lpKnob"), *lpKnob);
+    hpKnobAttachment = std::make_unique<KnobAttachment> (parameter ("hpKnob"), *hpKnob);
 
     appProperties.setStorageParameters (EditorSettings::makeOptions());
 

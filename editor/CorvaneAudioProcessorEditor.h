@@ -9,8 +9,10 @@
 #include "CustomLookAndFeelBOOST.h"
 #include "FadeinPopupSlider.h"
 #include "FilmStripComponent.h"
+#include "KnobAttachment.h"
 #include "PresetLookAndFeel.h"
 #include "Retrotogglebutton.h"
+#include "SwitchAttachment.h"
 #include "VirurIrovivuSimpleButton.h"
 #include "presets/PresetBox.h"
 #include "processor/CorvaneAudioProcessor.h"
@@ -48,9 +50,6 @@ public:
 private:
     friend struct EditorInspector; // tests look at the children
 
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-
     // Declaration order is destruction order in reverse: attachments go before
     // the controls they hold, controls before their looks.
     juce::Image backgroundImage;
@@ -77,8 +76,9 @@ private:
 
     std::unique_ptr<juce::Slider> lpKnob, hpKnob, driveKnob, boostKnob, intrimKnob, outtrimKnob, drymixKnob;
 
-    std::unique_ptr<ButtonAttachment> linkOnOfFButtonAttachment, ultraXButtonAttachment, poweRButtonAttachment;
-    std::unique_ptr<SliderAttachment> driveKnobAttachment, boostKnobAttachment, intrimKnobAttachment,
+    // Unlike JUCE's attachments, these show only values the parameters hold.
+    std::unique_ptr<SwitchAttachment> linkOnOfFButtonAttachment, ultraXButtonAttachment, poweRButtonAttachment;
+    std::unique_ptr<KnobAttachment> driveKnobAttachment, boostKnobAttachment, intrimKnobAttachment,
         outtrimKnobAttachment, drymixKnobAttachment, lpKnobAttachment, hpKnobAttachment;
 
     FilmStripComponent vuMeterLeft;

@@ -25,6 +25,10 @@ int FilmStripKnobLook::frameFor (const juce::Slider& slider) const
     const double proportion = (value - minimum) / (maximum - minimum);
     const double frame = std::ceil (proportion * lastFrame);
 
+    // NaN (which passes jlimit) shows the first frame, as an empty range does.
+    if (std::isnan (frame))
+        return 0;
+
     // The slider keeps its value in range; held here too so the source
     // rectangle can never leave the strip.
     return static_cast<int> (juce::jlimit (0.0, lastFrame, frame));

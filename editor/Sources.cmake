@@ -14,4 +14,6 @@ set(BRAKMORA_EDITOR_SOURCES
     ${PROJECT_SOURCE_DIR}/editor/VirurIrovivuSimpleButton.cpp
     ${PROJECT_SOURCE_DIR}/editor/Retrotogglebutton.cpp
     ${PROJECT_SOURCE_DIR}/editor/FilmStripComponent.cpp
-    ${PROJECT_SOURCE_DIR}/editor/FadeinPopupSlider.cpp)
+    ${PROJECT_SOURCE_DIR}/editor/FadeinPopupSlider.cpp
+    ${PROJECT_SOURCE_DIR}/editor/KnobAttachment.cpp
+    ${PROJECT_SOURCE_DIR}/editor/SwitchAttachment.cpp)

@@ -54,6 +54,22 @@ void LstmLayer<N>::step (const float* input) noexcept
         sse::step (*this, input);
 }
 
+void processBlock (LstmNetwork<1>& network, const float* input, float* output, int numSamples) noexcept
+{
+    if (getSimdLevel() == SimdLevel::avx)
+        avx::processBlock (network, input, output, numSamples);
+    else
+        sse::processBlock (network, input, output, numSamples);
+}
+
+void processBlock (LstmNetwork<2>& network, const float* input, const float* second, float* output, int numSamples) noexcept
+{
+    if (getSimdLevel() == SimdLevel::avx)
+        avx::processBlock (network, input, second, output, numSamples);
+    else
+        sse::processBlock (network, input, second, output, numSamples);
+}
+
 template <int N>
 void LstmLayer<N>::setInputWeights (const std::vector<std::vector<float>>& transposed)
 {

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -55,12 +56,9 @@ namespace
         applyDenseStateDict (stateDict, "lin.", network.dense);
     }
 
-    template <int N>
-    inline float evaluate (LstmNetwork<N>& network) noexcept
-    {
-        network.lstm.step (network.input);
-        return network.dense.forward (network.lstm.hiddenState);
-    }
+    // The second inputs of a two-input block are ramped into a buffer of this
+    // many samples at a time.
+    constexpr int rampChunk = 256;
 } // namespace
 
 void LstmModel::load (const juce::MemoryBlock& modelFile)
@@ -89,12 +87,7 @@ void LstmModel::reset() noexcept
 
 void LstmModel::process (const float* input, float* output, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float x = input[i];
-        network1.input[0] = network1.input[1] = network1.input[2] = network1.input[3] = x;
-        output[i] = evaluate (network1) + x;
-    }
+    processBlock (network1, input, output, numSamples);
 }
 
 void LstmModel::process (const float* input, float param, float* output, int numSamples) noexcept
@@ -115,15 +108,16 @@ void LstmModel::process (const float* input, float param, float* output, int num
         paramChanged = true;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    float second[rampChunk];
+
+    for (int start = 0; start < numSamples; start += rampChunk)
     {
-        const float x = input[i];
-        const float p = paramChanged ? previousParam + static_cast<float> (i + 1) * paramStep : param;
-        network2.input[0] = x;
-        network2.input[1] = p;
-        network2.input[2] = 0.0f;
-        network2.input[3] = 0.0f;
-        output[i] = evaluate (network2) + x;
+        const int count = std::min (rampChunk, numSamples - start);
+
+        for (int i = 0; i < count; ++i)
+            second[i] = paramChanged ? previousParam + static_cast<float> (start + i + 1) * paramStep : param;
+
+        processBlock (network2, input + start, second, output + start, count);
     }
 
     previousParam = param;

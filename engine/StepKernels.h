@@ -25,11 +25,21 @@ SimdLevel getSimdLevel() noexcept;
 */
 SimdLevel setSimdLevel (SimdLevel) noexcept;
 
+/** Runs a network over a block at the width in force: for each sample the
+    step with input {x, x, x, x} (one input) or {x, second[i], 0, 0} (two
+    inputs), then output[i] = dense output + x. Gives the bits of stepping
+    sample by sample; output may equal input.
+*/
+void processBlock (LstmNetwork<1>&, const float* input, float* output, int numSamples) noexcept;
+void processBlock (LstmNetwork<2>&, const float* input, const float* second, float* output, int numSamples) noexcept;
+
 namespace sse
 {
     void step (LstmLayer<1>&, const float* input) noexcept;
     void step (LstmLayer<2>&, const float* input) noexcept;
     void step (LstmLayer<3>&, const float* input) noexcept;
+    void processBlock (LstmNetwork<1>&, const float* input, float* output, int numSamples) noexcept;
+    void processBlock (LstmNetwork<2>&, const float* input, const float* second, float* output, int numSamples) noexcept;
 } // namespace sse
 
 namespace avx
@@ -37,6 +47,8 @@ namespace avx
     void step (LstmLayer<1>&, const float* input) noexcept;
     void step (LstmLayer<2>&, const float* input) noexcept;
     void step (LstmLayer<3>&, const float* input) noexcept;
+    void processBlock (LstmNetwork<1>&, const float* input, float* output, int numSamples) noexcept;
+    void processBlock (LstmNetwork<2>&, const float* input, const float* second, float* output, int numSamples) noexcept;
 } // namespace avx
 
 } // namespace brakmora

@@ -1,4 +1,4 @@
-// The 4-wide recurrent step (x86-64 baseline SSE).
+// The 4-wide recurrent step (x86-64 baseline SSE), with rolled loops.
 #include "StepKernels.h"
 #include "Activations.h"
 
@@ -26,7 +26,7 @@ namespace
     // The one-input network holds its sample in all four lanes.
     inline V vinput (const float* input) noexcept { return _mm_load_ps (input); }
 
-#include "StepKernelBody.inl"
+#include "StepKernelRolled.inl"
 
 #undef BRAKMORA_KERNEL
 } // namespace
@@ -34,5 +34,29 @@ namespace
 void step (LstmLayer<1>& layer, const float* input) noexcept { stepLayer (layer, input); }
 void step (LstmLayer<2>& layer, const float* input) noexcept { stepLayer (layer, input); }
 void step (LstmLayer<3>& layer, const float* input) noexcept { stepLayer (layer, input); }
+
+void processBlock (LstmNetwork<1>& network, const float* input, float* output, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = input[i];
+        network.input[0] = network.input[1] = network.input[2] = network.input[3] = x;
+        stepLayer (network.lstm, network.input);
+        output[i] = network.dense.forward (network.lstm.hiddenState) + x;
+    }
+}
+
+void processBlock (LstmNetwork<2>& network, const float* input, const float* second, float* output, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = input[i];
+        network.input[0] = x;
+        network.input[1] = second[i];
+        network.input[2] = network.input[3] = 0.0f;
+        stepLayer (network.lstm, network.input);
+        output[i] = network.dense.forward (network.lstm.hiddenState) + x;
+    }
+}
 
 } // namespace brakmora::sse

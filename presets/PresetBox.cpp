@@ -1,5 +1,6 @@
 #include "PresetBox.h"
 #include "ProcessorPresetManager.h"
+#include "processor/CorvaneAudioProcessor.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,8 +11,8 @@ const juce::String noPresetSelectedText ("No Preset Selected");
 const juce::String noPresetsText ("No Presets In Directory");
 const juce::String modifiedMark ("*");
 
-/** The folder's path with every link resolved, so a folder reached twice
-    (a link back up the tree) is recognised.
+/** The path with every link resolved, so a folder reached twice (a link
+    back up the tree) or a file named in two ways is recognised.
 */
 juce::String realPathOf (const juce::File& folder)
 {
@@ -31,6 +32,29 @@ bool comesBefore (const juce::File& a, const juce::File& b)
 {
     return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
 }
+
+/** Puts a flag back when the scope ends, unless its owner went away meanwhile
+    (a dialog's message loop may delete the box).
+*/
+class FlagRestorer
+{
+public:
+    FlagRestorer (PresetBox& owner, bool& flag, bool value) : watch (&owner), target (flag), previous (flag) { flag = value; }
+
+    ~FlagRestorer()
+    {
+        if (watch != nullptr)
+            target = previous;
+    }
+
+    FlagRestorer (const FlagRestorer&) = delete;
+    FlagRestorer& operator= (const FlagRestorer&) = delete;
+
+private:
+    juce::Component::SafePointer<PresetBox> watch;
+    bool& target;
+    bool previous;
+};
 } // namespace
 
 PresetBox::PresetBox (ProcessorPresetManager& manager)
@@ -43,18 +67,40 @@ PresetBox::PresetBox (ProcessorPresetManager& manager)
     setTextWhenNothingSelected (noPresetSelectedText);
     setTextWhenNoChoicesAvailable (noPresetsText);
     onChange = [this] { handleChange(); };
-    bindToState();
-    presetManager.valueTreeState->state.addListener (this);
+
+    {
+        // From here on a host thread may reach the box through the tree.
+        const juce::ScopedLock lock (stateLock());
+        bindToState();
+        presetManager.valueTreeState->state.addListener (this);
+    }
+
     refreshPresetList();
 }
 
 PresetBox::~PresetBox()
 {
+    const juce::ScopedLock lock (stateLock());
     presetManager.valueTreeState->state.removeListener (this);
+
+    // The bound values listen to the tree as well.
+    currentPresetName.referTo (juce::Value());
+    presetModified.referTo (juce::Value());
+}
+
+juce::CriticalSection& PresetBox::stateLock() const
+{
+    return presetManager.processor.getStateLock();
 }
 
 //==============================================================================
 void PresetBox::bindToState()
+{
+    const juce::ScopedLock lock (stateLock());
+    bindValues();
+}
+
+void PresetBox::bindValues()
 {
     auto& state = presetManager.valueTreeState->state;
     currentPresetName.referTo (state.getPropertyAsValue (presetManager.currentPresetId, nullptr, true));
@@ -63,18 +109,31 @@ void PresetBox::bindToState()
 
 void PresetBox::refreshPresetList()
 {
-    presetManager.presetFiles.clearQuick();
+    // When something was shown, clearing queues a run of the change handler,
+    // which then loads whatever the listing selects.
+    rebuildList (juce::sendNotificationAsync);
+}
 
-    // When something was shown, this queues a run of the change handler, which
-    // then loads whatever the listing below selects.
-    clear (juce::sendNotificationAsync);
+void PresetBox::rebuildList (juce::NotificationType whenCleared)
+{
+    juce::String name;
+    bool modified = false;
+
+    {
+        const juce::ScopedLock lock (stateLock());
+        name = currentPresetName.toString();
+        modified = static_cast<bool> (presetModified.getValue());
+    }
+
+    presetManager.presetFiles.clearQuick();
+    clear (whenCleared);
 
     addPresetsToMenu (*getRootMenu(), presetFolder);
     nextItemId = 1;
 
-    setText (currentPresetName.toString(), juce::dontSendNotification);
+    setText (name, juce::dontSendNotification);
 
-    if (static_cast<bool> (presetModified.getValue()))
+    if (modified)
         setText (getItemText (getSelectedItemIndex()) + modifiedMark, juce::dontSendNotification);
 }
 
@@ -126,16 +185,56 @@ void PresetBox::addFolderToMenu (juce::PopupMenu& menu, const juce::File& folder
 //==============================================================================
 void PresetBox::handleChange()
 {
-    const juce::ScopedValueSetter<bool> loading (isLoadingPreset, true);
+    const FlagRestorer loading (*this, isLoadingPreset, true);
     presetManager.loadPresetAt (getSelectedItemIndex(), this);
 }
 
 void PresetBox::savePreset()
 {
-    if (presetManager.savePreset (this, juce::File()) == ProcessorPresetManager::SaveResult::cancelled)
+    // The dialog is modal and the host keeps running: it may close the editor
+    // (and with it this box) or remove the plug-in before the dialog returns.
+    const juce::WeakReference<ProcessorPresetManager> manager (&presetManager);
+    const juce::Component::SafePointer<PresetBox> self (this);
+    const auto target = presetManager.chooseFileToSave();
+
+    if (manager == nullptr || target == juce::File())
         return;
 
-    refreshPresetList();
+    // The user chose where to save, and the state is still there: save it,
+    // even though the window has closed.
+    if (self == nullptr)
+    {
+        manager->savePreset (nullptr, target);
+        return;
+    }
+
+    // A save that was not written changes nothing, not even what the box shows.
+    if (presetManager.savePreset (this, target) != ProcessorPresetManager::SaveResult::written)
+        return;
+
+    showSavedPreset (target);
+}
+
+void PresetBox::showSavedPreset (const juce::File& saved)
+{
+    // The listing selects the first preset of the saved name, which may be
+    // another file: one in a sub-folder, or a listed one when the save went
+    // outside the preset folder. Loading that would drop the values just
+    // saved, so the listing queues no load; the saved file's own item, when
+    // listed, is selected and read back.
+    rebuildList (juce::dontSendNotification);
+
+    const auto savedPath = realPathOf (saved);
+
+    for (int i = 0; i < presetManager.presetFiles.size(); ++i)
+    {
+        if (realPathOf (presetManager.presetFiles.getReference (i)) == savedPath)
+        {
+            setSelectedId (0, juce::dontSendNotification);
+            setSelectedItemIndex (i, juce::sendNotificationAsync);
+            return;
+        }
+    }
 }
 
 void PresetBox::deletePreset()
@@ -148,8 +247,13 @@ void PresetBox::deletePreset()
         return;
 
     file.deleteFile();
-    presetModified = false;
-    currentPresetName = juce::String();
+
+    {
+        const juce::ScopedLock lock (stateLock());
+        presetModified = false;
+        currentPresetName = juce::String();
+    }
+
     refreshPresetList();
 }
 
@@ -174,6 +278,9 @@ void PresetBox::previousPreset()
 }
 
 //==============================================================================
+// The two listener callbacks run inside whatever holds the tree: the state
+// lock or the parameter state's own lock, which the host's state calls take
+// after the state lock. So they never take the state lock themselves.
 void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
     if (property == presetManager.currentPresetId || property == presetManager.presetModifiedId)
@@ -198,7 +305,7 @@ void PresetBox::valueTreeRedirected (juce::ValueTree&)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        bindToState();
+        bindValues();
         return;
     }
 
@@ -208,8 +315,10 @@ void PresetBox::valueTreeRedirected (juce::ValueTree&)
 
 void PresetBox::doMessageThreadWork()
 {
+    const juce::ScopedLock lock (stateLock());
+
     if (rebindPending.exchange (false))
-        bindToState();
+        bindValues();
 
     if (markModifiedPending.exchange (false))
         markModified();

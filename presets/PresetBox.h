@@ -16,6 +16,8 @@ class ProcessorPresetManager;
     It listens to the parameter state tree and marks the preset modified when
     anything else in the tree changes. It lives on the message thread; changes
     that reach it from other threads are carried over to the message thread.
+    Whatever binds it to the tree, unbinds it or changes the tree holds the
+    processor's state lock, so a host's state call never meets it half done.
 */
 class PresetBox : public juce::ComboBox,
                   public juce::ValueTree::Listener
@@ -27,8 +29,11 @@ public:
     explicit PresetBox (ProcessorPresetManager& presetManager);
     ~PresetBox() override;
 
-    /** Saves the current state through the save dialog and lists the folder
-        again; a cancelled dialog changes nothing.
+    /** Saves the current state through the save dialog, lists the folder again
+        and selects the saved file's item. A cancelled dialog changes nothing; a
+        save that is not written changes nothing either (the user is told why).
+        When the box is destroyed while the dialog is open, the chosen file is
+        still written as long as the processor lives.
     */
     void savePreset();
 
@@ -47,7 +52,8 @@ public:
     void bindToState();
 
     /** Lists the preset folder into the menu and the manager's presetFiles and
-        selects the current preset's name silently.
+        selects the current preset's name silently; when something was shown
+        before, the change handler then runs for the new selection.
     */
     void refreshPresetList();
 
@@ -90,6 +96,10 @@ private:
     std::atomic<bool> markModifiedPending { false };
     MessageThreadCall messageThreadWork;
 
+    juce::CriticalSection& stateLock() const;
+    void bindValues();
+    void rebuildList (juce::NotificationType whenCleared);
+    void showSavedPreset (const juce::File& saved);
     void handleChange();
     void doMessageThreadWork();
     void markModified();

@@ -22,3 +22,14 @@ juce::File PresetFileDialogs::chooseFileToOpen (const Request& request)
     auto chooser = makeChooser (request);
     return chooser.browseForFileToOpen (nullptr) ? chooser.getResult() : juce::File();
 }
+
+void PresetFileDialogs::showFailure (const juce::String& title, const juce::String& message)
+{
+    // Not tied to any component: the editor may close while the box is up.
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton ("OK"),
+                                  std::function<void (int)>());
+}

@@ -1,5 +1,6 @@
 #include "ProcessorPresetManager.h"
 #include "PresetBox.h"
+#include "PresetFileWriter.h"
 #include "processor/CorvaneAudioProcessor.h"
 
 #include <limits>
@@ -10,42 +11,36 @@ const juce::String defaultPresetName ("Default");
 const juce::String newPresetPrefix ("New Preset");
 const juce::String saveDialogTitle ("Choose output file location...");
 const juce::String openDialogTitle ("Choose preset...");
-const juce::String temporarySuffix (".part");
-constexpr size_t outputBufferBytes = 16384;
+const juce::String saveFailureTitle ("Preset not saved");
 
-/** The blob goes to a hidden sibling first and replaces the target only when
-    all of it was written, so a failed write keeps the old preset. The sibling
-    does not carry the preset extension, so a leftover is never listed.
-*/
-bool replaceWithBlob (const juce::File& target, const juce::MemoryBlock& blob)
+/** One property of the tree as it stood, to be put back after a failed save. */
+struct PropertyBefore
 {
-    // A folder in the target's place is never replaced, not even an empty one.
-    if (target.isDirectory())
-        return false;
-
-    const auto parent = target.getParentDirectory();
-    const juce::TemporaryFile temporary (target, parent.getNonexistentChildFile ("." + target.getFileName(), temporarySuffix, false));
-
+    PropertyBefore (const juce::ValueTree& tree, const juce::Identifier& id)
+        : name (id), present (tree.hasProperty (id)), value (tree[id])
     {
-        juce::FileOutputStream out (temporary.getFile(), outputBufferBytes);
-
-        if (! out.openedOk())
-            return false;
-
-        if (blob.getSize() > 0 && ! out.write (blob.getData(), blob.getSize()))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
     }
 
-    // A short write leaves no error status; the size tells.
-    if (temporary.getFile().getSize() != static_cast<juce::int64> (blob.getSize()))
-        return false;
+    void restore (juce::ValueTree& tree, juce::ValueTree::Listener* listenerToExclude) const
+    {
+        if (! present)
+            tree.removeProperty (name, nullptr);
+        else if (listenerToExclude != nullptr)
+            tree.setPropertyExcludingListener (listenerToExclude, name, value, nullptr);
+        else
+            tree.setProperty (name, value, nullptr);
+    }
 
-    return temporary.overwriteTargetFileWithTemporary();
+    juce::Identifier name;
+    bool present;
+    juce::var value;
+};
+
+juce::String saveFailureMessage (const juce::File& target, const juce::String& reason)
+{
+    return "The preset \"" + target.getFileNameWithoutExtension() + "\" could not be saved: " + reason + ".\n\n"
+         + target.getFullPathName() + "\n\n"
+         + "Nothing was changed: the current settings stay as they are, and a file already there keeps what it held.";
 }
 } // namespace
 
@@ -57,7 +52,7 @@ ProcessorPresetManager::ProcessorPresetManager (CorvaneAudioProcessor& p,
     , valueTreeState (state)
     , presetFolder (std::move (folder))
     , presetExtension (std::move (extension))
-    , fileDialogs (std::make_unique<PresetFileDialogs>())
+    , fileDialogs (std::make_shared<PresetFileDialogs>())
 {
     if (! presetFolder.exists())
         presetFolder.createDirectory();
@@ -79,7 +74,7 @@ void ProcessorPresetManager::createDefaultPreset()
     const auto file = presetFolder.getChildFile (defaultPresetName + presetExtension);
 
     if (! file.existsAsFile())
-        savePreset (nullptr, file);
+        writePreset (nullptr, file);
 }
 
 void ProcessorPresetManager::setPresetProperties (const juce::String& name, juce::ValueTree::Listener* listenerToExclude)
@@ -98,19 +93,49 @@ void ProcessorPresetManager::setPresetProperties (const juce::String& name, juce
     }
 }
 
+juce::File ProcessorPresetManager::chooseFileToSave()
+{
+    const PresetFileDialogs::Request request { saveDialogTitle,
+                                               presetFolder.getNonexistentChildFile (newPresetPrefix, presetExtension, true),
+                                               "*" + presetExtension };
+
+    // Nothing of this manager is touched once the dialog is up.
+    const auto dialogs = fileDialogs;
+    return dialogs->chooseFileToSave (request);
+}
+
 ProcessorPresetManager::SaveResult ProcessorPresetManager::savePreset (juce::ValueTree::Listener* listenerToExclude, juce::File target)
 {
     if (target == juce::File())
     {
-        const PresetFileDialogs::Request request { saveDialogTitle,
-                                                   presetFolder.getNonexistentChildFile (newPresetPrefix, presetExtension, true),
-                                                   "*" + presetExtension };
-        target = fileDialogs->chooseFileToSave (request);
+        const juce::WeakReference<ProcessorPresetManager> self (this);
+        target = chooseFileToSave();
+
+        if (self == nullptr)
+            return SaveResult::abandoned;
 
         // A cancel leaves the live state and the files as they were.
         if (target == juce::File())
             return SaveResult::cancelled;
     }
+
+    const auto written = writePreset (listenerToExclude, target);
+
+    if (written.failed())
+    {
+        fileDialogs->showFailure (saveFailureTitle, saveFailureMessage (target, written.getErrorMessage()));
+        return SaveResult::notWritten;
+    }
+
+    return SaveResult::written;
+}
+
+juce::Result ProcessorPresetManager::writePreset (juce::ValueTree::Listener* listenerToExclude, const juce::File& target)
+{
+    const juce::ScopedLock lock (processor.getStateLock());
+    auto& state = valueTreeState->state;
+    const PropertyBefore nameBefore (state, currentPresetId);
+    const PropertyBefore flagBefore (state, presetModifiedId);
 
     // Named before the blob is taken, so every file carries its own name.
     setPresetProperties (target.getFileNameWithoutExtension(), listenerToExclude);
@@ -118,7 +143,19 @@ ProcessorPresetManager::SaveResult ProcessorPresetManager::savePreset (juce::Val
     juce::MemoryBlock blob;
     processor.getStateInformation (blob);
 
-    return replaceWithBlob (target, blob) ? SaveResult::written : SaveResult::notWritten;
+    const auto written = PresetFileWriter::write (target, blob);
+
+    if (written.failed())
+    {
+        // A change that the box saw while the blob was taken still counts.
+        const bool markedMeanwhile = static_cast<bool> (state[presetModifiedId]);
+        nameBefore.restore (state, listenerToExclude);
+
+        if (! markedMeanwhile)
+            flagBefore.restore (state, listenerToExclude);
+    }
+
+    return written;
 }
 
 void ProcessorPresetManager::loadPreset (juce::File source, PresetBox* box)
@@ -126,7 +163,15 @@ void ProcessorPresetManager::loadPreset (juce::File source, PresetBox* box)
     if (! source.exists())
     {
         const PresetFileDialogs::Request request { openDialogTitle, presetFolder, "*" + presetExtension };
-        const auto chosen = fileDialogs->chooseFileToOpen (request);
+        const juce::WeakReference<ProcessorPresetManager> self (this);
+        const juce::Component::SafePointer<PresetBox> boxWatch (box);
+        const auto dialogs = fileDialogs;
+        const auto chosen = dialogs->chooseFileToOpen (request);
+
+        // The load was made for the box; with the box or the whole plug-in gone
+        // it is not wanted any more.
+        if (self == nullptr || (box != nullptr && boxWatch == nullptr))
+            return;
 
         if (chosen != juce::File())
             source = chosen;
@@ -144,14 +189,19 @@ void ProcessorPresetManager::loadPreset (juce::File source, PresetBox* box)
     juce::MemoryBlock blob;
 
     // The processor takes the size as an int; anything larger is no preset.
-    if (in.getTotalLength() <= std::numeric_limits<int>::max())
+    const bool fits = in.getTotalLength() <= std::numeric_limits<int>::max();
+
+    if (fits)
     {
         while (in.readIntoMemoryBlock (blob) > 0)
         {
         }
-
-        processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
     }
+
+    const juce::ScopedLock lock (processor.getStateLock());
+
+    if (fits)
+        processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
 
     if (box != nullptr)
         box->bindToState();

@@ -2,6 +2,7 @@
 #include "ModelSetRules.h"
 #include "ParameterTable.h"
 #include "StateBlobCheck.h"
+#include "StateRestore.h"
 #include "editor/CorvaneAudioProcessorEditor.h"
 #include "presets/ProcessorPresetManager.h"
 
@@ -119,6 +120,7 @@ juce::File CorvaneAudioProcessor::getPresetFolder()
 //==============================================================================
 void CorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock lock (stateLock);
     const auto state = valueTreeState->copyState();
     juce::MemoryOutputStream stream (destData, false);
     state.writeToStream (stream);
@@ -126,6 +128,7 @@ void CorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void CorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const juce::ScopedLock lock (stateLock);
     const auto size = static_cast<size_t> (juce::jmax (0, sizeInBytes));
 
     if (! brakmora::isWellFormedStateBlob (data, size))
@@ -133,22 +136,12 @@ void CorvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     auto tree = juce::ValueTree::readFromData (data, size);
 
-    if (! tree.isValid())
+    // A tree that the next save would not bring back is refused now, before
+    // a project or preset saved after it loses the values.
+    if (! tree.isValid() || ! brakmora::survivesItsOwnSave (tree))
         return;
 
-    // A parameter the blob does not mention keeps its value: JUCE's parameter
-    // state would add an empty node for it and so reset it to its default.
-    for (const auto& spec : brakmora::parameterTable)
-    {
-        if (! tree.getChildWithProperty ("id", spec.id).isValid())
-        {
-            juce::ValueTree node ("PARAM");
-            node.setProperty ("id", spec.id, nullptr);
-            node.setProperty ("value", valueTreeState->getRawParameterValue (spec.id)->load(), nullptr);
-            tree.appendChild (node, nullptr);
-        }
-    }
-
+    brakmora::keepValuesTheTreeDoesNotGive (tree, *valueTreeState);
     valueTreeState->replaceState (tree);
 }
 
@@ -185,7 +178,7 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     if (const auto choice = brakmora::chooseModelSet (sampleRate, ultraXButtonValue->load() != 0.0f))
     {
         oversamplingOrder = choice->oversamplingOrder;
-        selectModel (static_cast<int> (5.0f * static_cast<float> (choice->set) + boostKnobValue->load()), true);
+        selectModel (brakmora::bankIndex (choice->set, brakmora::boostStepOf (boostKnobValue->load())), true);
     }
 
     const auto makeOversampler = [&]
@@ -251,10 +244,10 @@ void CorvaneAudioProcessor::releaseResources()
 }
 
 //==============================================================================
-void CorvaneAudioProcessor::chooseModelsForBlock (float boost, bool ultraMode)
+void CorvaneAudioProcessor::chooseModelsForBlock (int boostStep, bool ultraMode)
 {
     if (const auto choice = brakmora::chooseModelSet (getSampleRate(), ultraMode))
-        selectModel (static_cast<int> (5.0f * static_cast<float> (choice->set) + boost), false);
+        selectModel (brakmora::bankIndex (choice->set, boostStep), false);
 }
 
 void CorvaneAudioProcessor::runModels (juce::dsp::AudioBlock<float> block, float drive)
@@ -343,12 +336,14 @@ void CorvaneAudioProcessor::updateMeters (const juce::AudioBuffer<float>& buffer
     }
 }
 
-void CorvaneAudioProcessor::delayHostRatePath (juce::AudioBuffer<float>& buffer, int numSamples, bool ultraMode)
+void CorvaneAudioProcessor::delayHostRatePath (juce::AudioBuffer<float>& buffer, int numSamples, bool replace)
 {
     if (hostRateDelaySamples == 0)
         return;
 
-    // The line is fed in both modes, so a change of mode finds it current.
+    // The line takes the input as it arrives in every mode, so a change of mode
+    // or of "Power" finds it current; what leaves it for the chain is made
+    // finite there.
     const int channels = juce::jmin (buffer.getNumChannels(), static_cast<int> (getTotalNumOutputChannels()));
     for (int channel = 0; channel < channels; ++channel)
     {
@@ -357,10 +352,68 @@ void CorvaneAudioProcessor::delayHostRatePath (juce::AudioBuffer<float>& buffer,
         {
             hostRateDelay.pushSample (channel, samples[i]);
             const float delayed = hostRateDelay.popSample (channel);
-            if (ultraMode)
+            if (replace)
                 samples[i] = delayed;
         }
     }
+}
+
+void CorvaneAudioProcessor::keepOversamplersCurrent (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    // While the 2x path stands still (under "Power", the host's bypass or
+    // "Ultra Mode") the oversamplers still take the input, as the chain would
+    // give it to them (the models aside), so that when the path runs again
+    // they hold the latest samples rather than ones already played.
+    const int channels = juce::jmin (buffer.getNumChannels(), dryCopy.getNumChannels(), static_cast<int> (getTotalNumOutputChannels()));
+    const float wetLevel = inputGain.getGainLinear() * driveGain.getGainLinear();
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const int length = juce::jmin (preparedBlockSize, numSamples - start);
+
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const auto* in = buffer.getReadPointer (channel, start);
+            auto* out = dryCopy.getWritePointer (channel);
+            for (int i = 0; i < length; ++i)
+                out[i] = std::isfinite (in[i]) ? in[i] : 0.0f;
+        }
+
+        auto scratch = juce::dsp::AudioBlock<float> (dryCopy).getSubsetChannelBlock (0, static_cast<size_t> (channels)).getSubBlock (0, static_cast<size_t> (length));
+        dryOversampler->processSamplesUp (scratch);
+        scratch.multiplyBy (wetLevel);
+        wetOversampler->processSamplesUp (scratch);
+        wetOversampler->processSamplesDown (scratch);
+        dryOversampler->processSamplesDown (scratch);
+    }
+}
+
+void CorvaneAudioProcessor::passInTime (juce::AudioBuffer<float>& buffer, int numSamples, bool ultraMode)
+{
+    // The input, untouched but as late as the reported latency, so a host that
+    // compensates it keeps the track in time. Non-finite samples pass as they
+    // are, as every other sample does.
+    if (hostRateDelaySamples == 0)
+        return;
+
+    if (! ultraMode)
+        keepOversamplersCurrent (buffer, numSamples);
+
+    delayHostRatePath (buffer, numSamples, true);
+}
+
+void CorvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int numSamples = buffer.getNumSamples();
+
+    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    if (! isPrepared)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+    passInTime (buffer, numSamples, ultraXButtonValue->load() != 0.0f);
 }
 
 void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -377,7 +430,7 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         buffer.clear (channel, 0, numSamples);
 
     const float drive = driveKnobValue->load();
-    const float boost = boostKnobValue->load();
+    const int boostStep = brakmora::boostStepOf (boostKnobValue->load());
     const bool ultraMode = ultraXButtonValue->load() != 0.0f;
     const bool power = poweRButtonValue->load() != 0.0f;
     const bool autoGainOn = linkOnOfFButtonValue->load() != 0.0f;
@@ -388,19 +441,29 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const float mix = drymixKnobValue->load() / 100.0f;
 
     if (power)
+    {
+        passInTime (buffer, numSamples, ultraMode);
         return;
+    }
 
     if (! firstBlockDone)
     {
-        chooseModelsForBlock (boost, ultraMode);
+        chooseModelsForBlock (boostStep, ultraMode);
         firstBlockDone = true;
     }
 
-    if (boost != static_cast<float> (lastBoost))
+    if (boostStep != lastBoost)
     {
-        chooseModelsForBlock (boost, ultraMode);
-        lastBoost = static_cast<int> (boost);
+        chooseModelsForBlock (boostStep, ultraMode);
+        lastBoost = boostStep;
     }
+
+    // With "Ultra Mode" on the 2x stages still take the input, so that a
+    // change to the 2x path finds them holding the latest samples.
+    if (ultraMode && hostRateDelaySamples > 0)
+        keepOversamplersCurrent (buffer, numSamples);
+
+    delayHostRatePath (buffer, numSamples, ultraMode);
 
     // A NaN or infinite input would latch in every filter and network state.
     for (int channel = 0; channel < numChannels; ++channel)
@@ -410,8 +473,6 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             if (! std::isfinite (samples[i]))
                 samples[i] = 0.0f;
     }
-
-    delayHostRatePath (buffer, numSamples, ultraMode);
 
     if (dryCopy.getNumChannels() < numChannels || dryCopy.getNumSamples() < numSamples)
         dryCopy.setSize (numChannels, numSamples, false, false, true); // a host broke its announced block size
@@ -424,7 +485,7 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     dryGain.setGainLinear (1.0f - mix);
     wetGain.setGainLinear (mix);
     outputGain.setGainLinear (juce::Decibels::decibelsToGain (outTrimDb));
-    float autoGainDb = static_cast<float> (static_cast<double> (mix) + boostOffsetDb[juce::jlimit (0, 4, static_cast<int> (boost))]);
+    float autoGainDb = static_cast<float> (static_cast<double> (mix) + boostOffsetDb[boostStep]);
 
     juce::dsp::AudioBlock<float> block (buffer);
     juce::dsp::AudioBlock<float> dryBlock = juce::dsp::AudioBlock<float> (dryCopy).getSubsetChannelBlock (0, static_cast<size_t> (numChannels)).getSubBlock (0, static_cast<size_t> (numSamples));

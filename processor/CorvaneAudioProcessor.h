@@ -26,6 +26,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -46,6 +48,15 @@ public:
 
     /** The preset manager that the editor's preset box works on. */
     ProcessorPresetManager& getPresetManager();
+
+    /** Keeps the host's state calls and the message thread's work on the state
+        tree apart (JUCE's listener lists are not thread-safe): held by
+        getStateInformation and setStateInformation and by everything that
+        binds, unbinds or changes the preset box's view of the tree. It is taken
+        before the parameter state's own lock, never inside a tree listener,
+        and never on the audio thread.
+    */
+    juce::CriticalSection& getStateLock() noexcept { return stateLock; }
 
     /** The preset root folder inside the user's documents folder (not created here). */
     static juce::File getPresetFolder();
@@ -86,6 +97,7 @@ public:
 private:
     using StereoIir = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
 
+    juce::CriticalSection stateLock;
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
     std::unique_ptr<ProcessorPresetManager> presetManager;
     std::array<std::unique_ptr<brakmora::EnvelopeFollower>, 2> envelopeFollowers;
@@ -117,15 +129,19 @@ private:
     int preparedBlockSize = 0;
 
     // Where the 2x path has a latency, the host-rate path is delayed by as
-    // much, so the latency the host compensates holds in both modes.
+    // much, so the latency the host compensates holds in both modes, and
+    // "Power" and the host's bypass pass the input as late. Fed with every
+    // input sample as it arrives, whatever runs.
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> hostRateDelay;
     int hostRateDelaySamples = 0;
 
-    void chooseModelsForBlock (float boost, bool ultraMode);
+    void chooseModelsForBlock (int boostStep, bool ultraMode);
     void runModels (juce::dsp::AudioBlock<float> block, float drive);
     void applySwitchSequence (juce::AudioBuffer<float>& buffer, int numSamples);
     void updateMeters (const juce::AudioBuffer<float>& buffer, int numSamples);
-    void delayHostRatePath (juce::AudioBuffer<float>& buffer, int numSamples, bool ultraMode);
+    void delayHostRatePath (juce::AudioBuffer<float>& buffer, int numSamples, bool replace);
+    void passInTime (juce::AudioBuffer<float>& buffer, int numSamples, bool ultraMode);
+    void keepOversamplersCurrent (const juce::AudioBuffer<float>& buffer, int numSamples);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvaneAudioProcessor)
 };

@@ -1,4 +1,5 @@
 #include "ModelSetRules.h"
+#include "engine/ModelBank.h"
 
 namespace brakmora
 {
@@ -21,6 +22,16 @@ std::optional<ModelSetChoice> chooseModelSet (double sampleRate, bool ultraMode)
             return ModelSetChoice { ultraMode ? row.ultraSet : row.plainSet, row.order };
 
     return std::nullopt;
+}
+
+int boostStepOf (float boostValue) noexcept
+{
+    constexpr float lastStep = static_cast<float> (numBoostSteps - 1);
+
+    if (! (boostValue > 0.0f)) // NaN too
+        return 0;
+
+    return boostValue < lastStep ? static_cast<int> (boostValue) : numBoostSteps - 1;
 }
 
 } // namespace brakmora

@@ -21,4 +21,10 @@ struct ModelSetChoice
 */
 std::optional<ModelSetChoice> chooseModelSet (double sampleRate, bool ultraMode) noexcept;
 
+/** The "Boost" step, 0 to 4, of a raw "Boost" value, truncated toward zero.
+    The value is held to the steps before it becomes an integer, so no value
+    (NaN included) can form a bank or table index outside its array.
+*/
+int boostStepOf (float boostValue) noexcept;
+
 } // namespace brakmora

@@ -1,4 +1,5 @@
 #include "ParameterTable.h"
+#include "FiniteParameter.h"
 
 namespace brakmora
 {
@@ -13,14 +14,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout()
 
         if (p.kind == ParameterSpec::Kind::continuous)
         {
-            layout.add (std::make_unique<juce::AudioParameterFloat> (
+            layout.add (std::make_unique<FiniteParameter> (std::make_unique<juce::AudioParameterFloat> (
                 id, p.hostName, juce::NormalisableRange<float> (p.minimum, p.maximum, p.step), p.defaultValue,
-                juce::AudioParameterFloatAttributes().withLabel (p.id)));
+                juce::AudioParameterFloatAttributes().withLabel (p.id))));
         }
         else
         {
-            layout.add (std::make_unique<juce::AudioParameterBool> (
-                id, p.hostName, p.defaultValue != 0.0f, juce::AudioParameterBoolAttributes().withLabel (p.id)));
+            layout.add (std::make_unique<FiniteParameter> (std::make_unique<juce::AudioParameterBool> (
+                id, p.hostName, p.defaultValue != 0.0f, juce::AudioParameterBoolAttributes().withLabel (p.id))));
         }
     }
 

@@ -40,8 +40,10 @@ inline constexpr ParameterSpec parameterTable[] = {
 
 inline constexpr int numParameters = static_cast<int> (std::size (parameterTable));
 
-/** Builds the parameter layout from the table: linear ranges, the id as label,
-    JUCE's default value texts (as many decimals as the step has).
+/** Builds the parameter layout from the table: JUCE float and bool
+    parameters with linear ranges, the id as label and JUCE's default value
+    texts (as many decimals as the step has), each wrapped so that it never
+    takes a value that is not a finite number (FiniteParameter).
 */
 juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout();
 

@@ -139,6 +139,8 @@ namespace
             return true;
         }
 
+        bool atEnd() const noexcept { return remaining == 0; }
+
     private:
         const std::uint8_t* p;
         std::size_t remaining;
@@ -151,7 +153,53 @@ bool isWellFormedStateBlob (const void* data, std::size_t size) noexcept
         return false;
 
     Cursor cursor (data, size);
-    return cursor.tree (0);
+    return cursor.tree (0) && cursor.atEnd();
+}
+
+namespace
+{
+    bool sameShape (const juce::ValueTree& a, const juce::ValueTree& b)
+    {
+        if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties()
+            || a.getNumChildren() != b.getNumChildren())
+            return false;
+
+        for (int i = 0; i < a.getNumProperties(); ++i)
+            if (a.getPropertyName (i) != b.getPropertyName (i))
+                return false;
+
+        for (int i = 0; i < a.getNumChildren(); ++i)
+            if (! sameShape (a.getChild (i), b.getChild (i)))
+                return false;
+
+        return true;
+    }
+
+    juce::MemoryBlock blobOf (const juce::ValueTree& tree)
+    {
+        juce::MemoryBlock block;
+        {
+            juce::MemoryOutputStream out (block, false);
+            tree.writeToStream (out);
+        }
+        return block;
+    }
+} // namespace
+
+bool survivesItsOwnSave (const juce::ValueTree& tree)
+{
+    const auto saved = blobOf (tree);
+
+    // Checked like any blob before it is read: a name that is not valid UTF-8
+    // is written with the wrong length, which can leave the bytes unreadable.
+    if (! isWellFormedStateBlob (saved.getData(), saved.getSize()))
+        return false;
+
+    const auto reread = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+
+    // Names and structure as they were, and values that save to the same
+    // bytes again (compared as bytes, so that a NaN equals itself).
+    return sameShape (tree, reread) && blobOf (reread) == saved;
 }
 
 } // namespace brakmora

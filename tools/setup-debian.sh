@@ -10,6 +10,8 @@ packages=(
     nlohmann-json3-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
+    # GCC's sanitizer runtimes, for the build-asan/ and build-tsan/ trees
+    libasan8 libubsan1 libtsan2
     # headless editor tests: a virtual X server, its auth helper, xprop
     xvfb xauth x11-utils
     # a default font, so JUCE draws text the same on every machine

@@ -407,3 +407,77 @@ TEST_F (EditorControls, SaveButtonSavesThroughTheSaveDialog)
 
     saved.deleteFile();
 }
+
+TEST_F (EditorControls, NonFiniteValuesNeverReachTheControls)
+{
+    // The same settings twice: one processor also loads a state that says
+    // NaN or an infinity for four of them (so keeps them), and later gets
+    // such values from a host's automation while its editor is open. Both
+    // editors draw the same pixels.
+    auto clean = makeProcessor();
+    for (auto* p : { processor.get(), clean.get() })
+    {
+        setParameter (*p, "driveKnob", 0.55f);
+        setParameter (*p, "boostKnob", 3.0f);
+        setParameter (*p, "hpKnob", 260.0f);
+        setParameter (*p, "linkOnOfFButton", 1.0f);
+    }
+
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+    auto tree = juce::ValueTree::readFromData (blob.getData(), blob.getSize());
+    const std::pair<const char*, double> bad[] = {
+        { "driveKnob", std::numeric_limits<double>::quiet_NaN() }, { "boostKnob", std::numeric_limits<double>::infinity() },
+        { "hpKnob", -std::numeric_limits<double>::infinity() },    { "linkOnOfFButton", std::numeric_limits<double>::quiet_NaN() },
+    };
+    for (const auto& [id, value] : bad)
+        tree.getChildWithProperty ("id", id).setProperty ("value", value, nullptr);
+    blob.reset();
+    {
+        juce::MemoryOutputStream out (blob, false);
+        tree.writeToStream (out);
+    }
+    processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+
+    storeSizeRatio ("0.5");
+    openEditor();
+    showEditor();
+    std::unique_ptr<CorvaneAudioProcessorEditor> cleanEditor (dynamic_cast<CorvaneAudioProcessorEditor*> (clean->createEditorIfNeeded()));
+    ASSERT_NE (cleanEditor, nullptr);
+
+    const auto check = [&] (const char* when)
+    {
+        // Long enough for any asynchronous update to arrive.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+        const std::pair<const char*, int> frames[] = { { "driveKnob", 32 }, { "boostKnob", 3 }, { "hpKnob", 32 } };
+        for (const auto& [name, frame] : frames)
+        {
+            auto& knob = inspect().knob (name);
+            const auto& strip = knobStrips.at (name);
+            EXPECT_EQ (knob.getValue(), static_cast<double> (parameterValue (*clean, name))) << name << " " << when;
+            EXPECT_EQ (matchingFrame (render (knob), strip.image(), strip.frameWidth, strip.frameHeight, strip.frames), frame)
+                << name << " " << when;
+        }
+        EXPECT_TRUE (inspect().toggle ("linkOnOfFButton").getToggleState()) << when;
+
+        const auto shown = render (*editor);
+        EXPECT_TRUE (samePixels (shown, render (*cleanEditor), shown.getBounds())) << when;
+    };
+
+    check ("after loading");
+
+    // Automation from the message thread and from the host's own thread.
+    parameter (*processor, "driveKnob").setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    parameter (*processor, "linkOnOfFButton").setValueNotifyingHost (-std::numeric_limits<float>::infinity());
+    std::thread host ([this]
+    {
+        parameter (*processor, "boostKnob").setValueNotifyingHost (std::numeric_limits<float>::infinity());
+        parameter (*processor, "hpKnob").setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    });
+    host.join();
+    check ("after automation");
+
+    clean->editorBeingDeleted (cleanEditor.get());
+    cleanEditor.reset();
+}

@@ -28,14 +28,12 @@ inline std::uint32_t pixel (const juce::Image& image, int x, int y)
     return *reinterpret_cast<const std::uint32_t*> (data.getPixelPointer (0, 0));
 }
 
-/** True when `image` holds exactly the pixels of `area` of `source`. */
-inline bool samePixels (const juce::Image& image, const juce::Image& source, juce::Rectangle<int> area)
+/** samePixels for two images that are already ARGB. */
+inline bool sameArgbPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
 {
-    if (image.getWidth() != area.getWidth() || image.getHeight() != area.getHeight())
+    if (a.getWidth() != area.getWidth() || a.getHeight() != area.getHeight())
         return false;
 
-    const auto a = image.convertedToFormat (juce::Image::ARGB);
-    const auto b = source.convertedToFormat (juce::Image::ARGB);
     const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData db (b, area.getX(), area.getY(), area.getWidth(), area.getHeight());
 
@@ -46,11 +44,21 @@ inline bool samePixels (const juce::Image& image, const juce::Image& source, juc
     return true;
 }
 
+/** True when `image` holds exactly the pixels of `area` of `source`. */
+inline bool samePixels (const juce::Image& image, const juce::Image& source, juce::Rectangle<int> area)
+{
+    return sameArgbPixels (image.convertedToFormat (juce::Image::ARGB), source.convertedToFormat (juce::Image::ARGB), area);
+}
+
 /** The frame of a vertical strip whose pixels `image` holds exactly, or -1. */
 inline int matchingFrame (const juce::Image& image, const juce::Image& strip, int frameWidth, int frameHeight, int frames)
 {
+    // Converted once: a strip is large, and each conversion copies all of it.
+    const auto a = image.convertedToFormat (juce::Image::ARGB);
+    const auto b = strip.convertedToFormat (juce::Image::ARGB);
+
     for (int f = 0; f < frames; ++f)
-        if (samePixels (image, strip, { 0, f * frameHeight, frameWidth, frameHeight }))
+        if (sameArgbPixels (a, b, { 0, f * frameHeight, frameWidth, frameHeight }))
             return f;
 
     return -1;

@@ -10,6 +10,7 @@
 
 #include <BinaryData.h>
 
+#include <limits>
 #include <memory>
 
 using namespace brakmora::test;
@@ -102,6 +103,7 @@ TEST (KnobLooks, FrameIsTheCeilingOfTheProportion)
         { "2B dry mix", 100, 63 },   { "2D input", -12, 0 },      { "2D input", 0, 32 },      { "2D input", 12, 63 },
         { "2E output", 0, 32 },      { "2E output", -11.9, 1 },   { "2F low-pass", 2000, 0 }, { "2F low-pass", 20000, 63 },
         { "2G high-pass", 20, 0 },   { "2G high-pass", 500, 63 }, { "2G high-pass", 260, 32 },
+        { "2A drive", std::numeric_limits<double>::quiet_NaN(), 0 }, { "BOOST", std::numeric_limits<double>::quiet_NaN(), 0 },
     };
 
     for (const auto& c : cases)

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 using namespace brakmora;
 
@@ -112,6 +114,34 @@ TEST (LstmModel, TwoInputFormRampsTheSecondInputAcrossTheBlock)
         reference::step (reference->lstm, reference->input);
         const float y = reference::dense (reference->dense, reference->lstm.hiddenState) + x[i % 4];
         EXPECT_EQ (out[i], y) << "sample " << i;
+    }
+}
+
+TEST (LstmModel, TwoInputRampStaysExactAcrossLongBlocks)
+{
+    auto model = randomModel (2, 11);
+    auto reference = std::make_unique<LstmNetwork<2>> (model->network2);
+    float previous = 0.0f;
+
+    // Lengths around the size in which the ramp is worked out.
+    for (const auto& [length, param] : std::vector<std::pair<int, float>> { { 255, 0.8f }, { 256, 0.1f }, { 257, 0.1f },
+                                                                             { 600, -0.4f }, { 1, 0.3f }, { 513, 0.9f } })
+    {
+        const auto input = testSignal (length);
+        std::vector<float> out (input.size());
+        model->process (input.data(), param, out.data(), length);
+
+        const float step = (param - previous) / static_cast<float> (length);
+        for (int i = 0; i < length; ++i)
+        {
+            reference->input[0] = input[static_cast<size_t> (i)];
+            reference->input[1] = param != previous ? previous + static_cast<float> (i + 1) * step : param;
+            reference->input[2] = reference->input[3] = 0.0f;
+            reference::step (reference->lstm, reference->input);
+            const float y = reference::dense (reference->dense, reference->lstm.hiddenState) + input[static_cast<size_t> (i)];
+            ASSERT_EQ (std::memcmp (&out[static_cast<size_t> (i)], &y, sizeof y), 0) << "block of " << length << ", sample " << i;
+        }
+        previous = param;
     }
 }
 

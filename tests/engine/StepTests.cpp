@@ -66,6 +66,69 @@ void expectVectorStepMatchesReference (SimdLevel level, unsigned seed)
 
     setSimdLevel (SimdLevel::avx);
 }
+
+/** Runs processBlock at one width over blocks of many lengths, in place and
+    into a separate buffer, against the scalar reference stepped sample by
+    sample: the outputs and the state after every block must have the same
+    bits. Blocks of one and two samples never reach the loop that overlaps
+    consecutive samples; the longer ones do.
+*/
+template <int N>
+void expectBlocksMatchReference (SimdLevel level, unsigned seed)
+{
+    if (setSimdLevel (level) != level)
+        GTEST_SKIP() << "this CPU has no AVX";
+
+    std::mt19937 rng (seed);
+    auto blockNet = std::make_unique<LstmNetwork<N>>();
+    test::randomise (*blockNet, rng, { 2.0f, 0.4f, 1.5f, 0.3f });
+    auto referenceNet = std::make_unique<LstmNetwork<N>> (*blockNet);
+
+    std::uniform_real_distribution<float> small (-1.0f, 1.0f), huge (-5000.0f, 5000.0f);
+    const struct
+    {
+        int length;
+        bool inPlace;
+    } blocks[] = { { 1, false }, { 2, true }, { 3, false }, { 1, true }, { 5, false }, { 16, true },
+                   { 97, false }, { 2, false }, { 512, true }, { 31, false }, { 256, false }, { 7, true } };
+
+    for (const auto& block : blocks)
+    {
+        std::vector<float> x (static_cast<size_t> (block.length)), second (x.size()), out (x.size()), expected (x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            x[i] = i % 41 == 40 ? huge (rng) : small (rng);
+            second[i] = small (rng);
+        }
+
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            fillInput (*referenceNet, x[i], second[i], 0.0f);
+            reference::step (referenceNet->lstm, referenceNet->input);
+            expected[i] = reference::dense (referenceNet->dense, referenceNet->lstm.hiddenState) + x[i];
+        }
+
+        float* const output = block.inPlace ? x.data() : out.data();
+        if constexpr (N == 1)
+            processBlock (*blockNet, x.data(), output, block.length);
+        else
+            processBlock (*blockNet, x.data(), second.data(), output, block.length);
+
+        ASSERT_EQ (std::memcmp (output, expected.data(), expected.size() * sizeof (float)), 0) << "block of " << block.length;
+        ASSERT_TRUE (sameState (blockNet->lstm, referenceNet->lstm)) << "block of " << block.length;
+    }
+
+    // An empty block changes nothing.
+    const auto before = std::make_unique<LstmNetwork<N>> (*blockNet);
+    if constexpr (N == 1)
+        processBlock (*blockNet, nullptr, nullptr, 0);
+    else
+        processBlock (*blockNet, nullptr, nullptr, nullptr, 0);
+    EXPECT_TRUE (sameState (before->lstm, blockNet->lstm));
+    EXPECT_EQ (std::memcmp (before->input, blockNet->input, sizeof before->input), 0);
+
+    setSimdLevel (SimdLevel::avx);
+}
 } // namespace
 
 class VectorStep : public testing::TestWithParam<SimdLevel>
@@ -75,6 +138,8 @@ class VectorStep : public testing::TestWithParam<SimdLevel>
 TEST_P (VectorStep, MatchesScalarReferenceBitForBitOneInput) { expectVectorStepMatchesReference<1> (GetParam(), 1); }
 TEST_P (VectorStep, MatchesScalarReferenceBitForBitTwoInputs) { expectVectorStepMatchesReference<2> (GetParam(), 2); }
 TEST_P (VectorStep, MatchesScalarReferenceBitForBitThreeInputs) { expectVectorStepMatchesReference<3> (GetParam(), 3); }
+TEST_P (VectorStep, BlocksMatchScalarReferenceBitForBitOneInput) { expectBlocksMatchReference<1> (GetParam(), 4); }
+TEST_P (VectorStep, BlocksMatchScalarReferenceBitForBitTwoInputs) { expectBlocksMatchReference<2> (GetParam(), 5); }
 
 INSTANTIATE_TEST_SUITE_P (Widths, VectorStep, testing::Values (SimdLevel::sse, SimdLevel::avx),
                           [] (const auto& info) { return info.param == SimdLevel::sse ? "Sse" : "Avx"; });

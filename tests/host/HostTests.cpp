@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -153,18 +155,64 @@ TEST (Host, ParametersAsTheHostSeesThem)
     EXPECT_EQ (bypass->getValue(), 0.0f);
 }
 
-TEST (Host, ClientBypassPassesTheInput)
+TEST (Host, PowerAndClientBypassPassTheInputAsLateAsTheLatency)
 {
-    auto p = open (48000, 256);
-    p->prepareToPlay (48000, 256);
-    p->getBypassParameter()->setValueNotifyingHost (1.0f);
-    std::mt19937 rng (1);
-    auto b = noise (2, 256, rng);
-    const auto in = b;
-    run (*p, b);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ (b.getSample (c, i), in.getSample (c, i));
+    // A host compensates the reported latency on every path, so "Power" and
+    // its own bypass must pass the input exactly that late (and untouched),
+    // or the track plays early.
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (bool ultra : { true, false })
+        {
+            for (bool power : { true, false })
+            {
+                const auto what = juce::String (rate) + (ultra ? " ultra" : " plain") + (power ? " power" : " bypass");
+                auto p = open (rate, 256);
+                set (*p, "ultraXButton", ultra ? "1" : "0");
+                prepare (*p, rate, 256);
+                const int latency = p->getLatencySamples();
+                EXPECT_EQ (latency > 0, rate < 80000) << what;
+
+                std::mt19937 rng (1);
+                for (int i = 0; i < 10; ++i)
+                {
+                    auto b = noise (2, 256, rng);
+                    run (*p, b);
+                }
+
+                if (power)
+                    set (*p, "poweRButton", "1");
+                else
+                    p->getBypassParameter()->setValueNotifyingHost (1.0f);
+
+                juce::AudioBuffer<float> b (2, 256);
+                for (int i = 0; i < 2; ++i)
+                {
+                    b.clear();
+                    run (*p, b);
+                }
+
+                // A pulse lands exactly `latency` samples later, alone.
+                b.clear();
+                b.setSample (0, 100, 0.5f);
+                b.setSample (1, 200, -0.25f);
+                run (*p, b);
+                for (int i = 0; i < 256; ++i)
+                {
+                    EXPECT_EQ (b.getSample (0, i), i == 100 + latency ? 0.5f : 0.0f) << what << " sample " << i;
+                    EXPECT_EQ (b.getSample (1, i), i == 200 + latency ? -0.25f : 0.0f) << what << " sample " << i;
+                }
+
+                // And any signal comes out bit for bit.
+                auto in = noise (2, 256, rng);
+                auto out = in;
+                run (*p, out);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = latency; i < 256; ++i)
+                        ASSERT_EQ (out.getSample (c, i), in.getSample (c, i - latency)) << what << " sample " << i;
+            }
+        }
+    }
 }
 
 TEST (Host, AcceptsMonoAndStereoOnly)
@@ -399,4 +447,127 @@ TEST (Host, BoostChangesDoNotClick)
             steady = after;
         }
     }
+}
+
+namespace
+{
+/** The plug-in's own state blob inside the host's state: JUCE's VST3 hosting
+    keeps the component state as base64 text in an XML element.
+*/
+juce::MemoryBlock componentStateOf (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
+        if (auto* element = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (element->getAllSubText());
+    return component;
+}
+
+juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& component)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    auto* element = xml->getChildByName ("IComponent");
+    element->deleteAllTextElements();
+    element->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+/** The 8 bytes of the double that a parameter's "value" holds in a state
+    blob, or -1.
+*/
+int valueOffset (const juce::MemoryBlock& blob, const char* id)
+{
+    // The id's text, the property name "value", a var of 9 bytes, a double.
+    const auto needle = std::string (id) + '\0' + "value" + '\0' + "\x01\x09\x04";
+    const auto* bytes = static_cast<const char*> (blob.getData());
+    for (size_t i = 0; i + needle.size() + 8 <= blob.getSize(); ++i)
+        if (std::memcmp (bytes + i, needle.data(), needle.size()) == 0)
+            return static_cast<int> (i + needle.size());
+    return -1;
+}
+
+float savedValue (juce::AudioPluginInstance& p, const char* id)
+{
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    const auto component = componentStateOf (state);
+    const auto at = valueOffset (component, id);
+    double value = std::numeric_limits<double>::quiet_NaN();
+    if (at >= 0)
+        std::memcpy (&value, static_cast<const char*> (component.getData()) + at, sizeof value);
+    return static_cast<float> (value);
+}
+} // namespace
+
+TEST (Host, ComponentStateWithANaNBoostKeepsTheStepAndPlays)
+{
+    auto p = open (44100, 512);
+    set (*p, "boostKnob", "3");
+    set (*p, "driveKnob", "0.8");
+    juce::MemoryBlock state;
+    p->getStateInformation (state);
+
+    auto component = componentStateOf (state);
+    const int at = valueOffset (component, "boostKnob");
+    ASSERT_GE (at, 0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::memcpy (static_cast<char*> (component.getData()) + at, &nan, sizeof nan);
+
+    set (*p, "boostKnob", "1");
+    set (*p, "driveKnob", "0.2");
+    const auto patched = withComponentState (state, component);
+    p->setStateInformation (patched.getData(), static_cast<int> (patched.getSize()));
+    EXPECT_EQ (param (*p, "boostKnob").getCurrentValueAsText(), "1");
+    EXPECT_EQ (param (*p, "driveKnob").getCurrentValueAsText(), "0.8000");
+
+    prepare (*p, 44100, 512);
+    std::mt19937 rng (9);
+    for (int i = 0; i < 40; ++i)
+    {
+        auto b = noise (2, 512, rng);
+        run (*p, b);
+        ASSERT_TRUE (clean (b)) << i;
+    }
+    EXPECT_EQ (savedValue (*p, "boostKnob"), 1.0f);
+}
+
+TEST (Host, NonFiniteAutomationIsDropped)
+{
+    auto p = open (48000, 256);
+    set (*p, "driveKnob", "0.5");
+    set (*p, "boostKnob", "2");
+    prepare (*p, 48000, 256);
+    std::mt19937 rng (10);
+
+    // NaN passes the client's clamp into 0..1 and reaches the parameter,
+    // which drops it. (An infinity is clamped by the client to an end of
+    // the range before the plug-in sees it.)
+    const std::pair<const char*, float> sent[] = {
+        { "driveKnob", std::numeric_limits<float>::quiet_NaN() },
+        { "boostKnob", std::numeric_limits<float>::quiet_NaN() },
+        { "ultraXButton", std::numeric_limits<float>::quiet_NaN() },
+        { "hpKnob", std::numeric_limits<float>::infinity() },
+    };
+    for (int i = 0; i < 60; ++i)
+    {
+        if (i < 4)
+            param (*p, sent[i].first).setValueNotifyingHost (sent[i].second);
+        if (i == 30)
+            set (*p, "driveKnob", "0.9");
+        auto b = noise (2, 256, rng);
+        run (*p, b);
+        ASSERT_TRUE (clean (b)) << i;
+        if (i >= 20) // past the start-up sequence: audio plays
+        {
+            ASSERT_GT (b.getMagnitude (0, 256), 0.0f) << i;
+        }
+    }
+
+    EXPECT_FLOAT_EQ (savedValue (*p, "driveKnob"), 0.9f);
+    EXPECT_EQ (savedValue (*p, "boostKnob"), 2.0f);
+    EXPECT_EQ (savedValue (*p, "ultraXButton"), 1.0f);
+    const float hp = savedValue (*p, "hpKnob");
+    EXPECT_TRUE (hp >= 20.0f && hp <= 500.0f) << hp;
 }

@@ -194,6 +194,120 @@ TEST_F (PresetBoxTest, ACancelledSaveFromTheBoxKeepsEverything)
     EXPECT_EQ (fileNamesIn (presetRoot()), juce::StringArray ("Default.rcp"));
 }
 
+TEST_F (PresetBoxTest, AFailedSaveFromTheBoxChangesNothingAndSaysWhy)
+{
+    auto p = makeProcessor();
+    const auto lead = presetRoot().getChildFile ("Lead.rcp");
+    writePreset (*p, lead, "Lead", 0.5f);
+    p->getPresetManager().loadPreset (lead, nullptr);
+    PresetBox box (p->getPresetManager());
+    ASSERT_EQ (box.getText(), "Lead");
+
+    setParameter (*p, "driveKnob", 0.9f);
+    ASSERT_TRUE (pumpUntil ([&] { return modifiedFlag (*p); }));
+    const auto old = bytesOf (lead);
+
+    dialogs.answers.push_back (lead);
+    {
+        const FileSizeLimit limit (16);
+        ASSERT_TRUE (limit.ok);
+        box.savePreset();
+    }
+    pumpMessages (100);
+
+    EXPECT_FLOAT_EQ (parameterValue (*p, "driveKnob"), 0.9f) << "the old preset was loaded over the unsaved change";
+    EXPECT_EQ (currentName (*p), "Lead");
+    EXPECT_TRUE (modifiedFlag (*p));
+    EXPECT_EQ (box.getText(), "Lead");
+    EXPECT_EQ (box.getSelectedItemIndex(), 1);
+    EXPECT_EQ (bytesOf (lead), old);
+
+    ASSERT_EQ (dialogs.failures.size(), 1u) << "the user was not told";
+    EXPECT_EQ (dialogs.failures[0].title, "Preset not saved");
+    EXPECT_TRUE (dialogs.failures[0].text.contains ("\"Lead\" could not be saved: the file was not written whole"))
+        << dialogs.failures[0].text;
+}
+
+TEST_F (PresetBoxTest, ASaveKeepsItsValuesWhereAnotherPresetHasItsName)
+{
+    struct Case
+    {
+        const char* what;
+        const char* other;  ///< a listed preset of the same name, inside the preset folder
+        juce::File target;  ///< where the user saves
+        bool listed;        ///< whether the saved file is in the list
+    };
+    const Case cases[] = {
+        { "root while a sub-folder holds the name", "Sub/Lead.rcp", presetRoot().getChildFile ("Lead.rcp"), true },
+        { "outside the preset folder", "Lead.rcp", documentsFolder().getChildFile ("Elsewhere/Lead.rcp"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = makeProcessor();
+        const auto other = presetRoot().getChildFile (c.other);
+        writePreset (*p, other, "Lead", 0.2f);
+        ASSERT_TRUE (c.target.getParentDirectory().createDirectory());
+
+        PresetBox box (p->getPresetManager());
+        ASSERT_EQ (box.getText(), "Default") << "an item is shown, so a rebuild queues a load";
+        setParameter (*p, "driveKnob", 0.9f);
+        ASSERT_TRUE (pumpUntil ([&] { return modifiedFlag (*p); }));
+
+        dialogs.answers.push_back (c.target);
+        box.savePreset();
+        pumpMessages (100);
+
+        EXPECT_FLOAT_EQ (parameterValue (*p, "driveKnob"), 0.9f) << "another file was loaded after the save";
+        EXPECT_EQ (bytesOf (c.target), stateOf (*p));
+        EXPECT_EQ (currentName (*p), "Lead");
+        EXPECT_FALSE (modifiedFlag (*p));
+        EXPECT_EQ (box.getText(), "Lead");
+        EXPECT_EQ (treeOf (bytesOf (other)).getChildWithProperty ("id", "driveKnob")["value"], juce::var (0.2f)) << "the other preset changed";
+
+        if (c.listed)
+        {
+            const auto index = box.getSelectedItemIndex();
+            ASSERT_TRUE (juce::isPositiveAndBelow (index, p->getPresetManager().presetFiles.size()));
+            EXPECT_EQ (p->getPresetManager().presetFiles[index], c.target) << "the item of the file just saved is selected";
+        }
+
+        removePresetFolders();
+        c.target.getParentDirectory().deleteRecursively();
+    }
+}
+
+TEST_F (PresetBoxTest, PickingTheShownPresetAgain)
+{
+    // A pick of the item that is selected and shown under its own name sends
+    // nothing, so the changed values stay; with the mark shown it loads.
+    for (const bool markShown : { false, true })
+    {
+        SCOPED_TRACE (markShown ? "Lead* shown" : "Lead shown");
+        auto p = makeProcessor();
+        const auto lead = presetRoot().getChildFile ("Lead.rcp");
+        writePreset (*p, lead, "Lead", 0.5f);
+        p->getPresetManager().loadPreset (lead, nullptr);
+        PresetBox box (p->getPresetManager());
+
+        setParameter (*p, "driveKnob", 0.9f);
+        ASSERT_TRUE (pumpUntil ([&] { return modifiedFlag (*p); }));
+        if (markShown)
+            box.refreshPresetList();
+        ASSERT_EQ (box.getText(), markShown ? "Lead*" : "Lead");
+
+        box.setSelectedId (box.getItemId (1)); // as a pick from the pop-up does
+        pumpMessages (100);
+
+        EXPECT_FLOAT_EQ (parameterValue (*p, "driveKnob"), markShown ? 0.5f : 0.9f);
+        EXPECT_EQ (modifiedFlag (*p), ! markShown);
+        EXPECT_EQ (box.getText(), "Lead");
+        EXPECT_EQ (currentName (*p), "Lead");
+        removePresetFolders();
+    }
+}
+
 //==============================================================================
 TEST_F (PresetBoxTest, TurningAKnobMarksThePresetModifiedAndARebuildShowsIt)
 {

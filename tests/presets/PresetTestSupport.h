@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
 #include <functional>
+#include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 // Readable failure messages.
@@ -22,13 +25,23 @@ inline void PrintTo (const MemoryBlock& b, std::ostream* os) { *os << b.getSize(
 namespace brakmora::test
 {
 
-/** The answers the save and open dialogs give (an empty File cancels) and the
-    requests they were shown.
+/** The answers the save and open dialogs give (an empty File cancels), what
+    happens while a dialog is open, and the requests and messages shown.
 */
 struct DialogScript
 {
+    struct Message
+    {
+        juce::String title, text;
+    };
+
     std::deque<juce::File> answers;
+
+    /** Runs once, inside the next file dialog: what the host does meanwhile. */
+    std::function<void()> whileOpen;
+
     std::vector<PresetFileDialogs::Request> saveRequests, openRequests;
+    std::vector<Message> failures;
 };
 
 /** Dialogs that answer from a script instead of asking a person; with no
@@ -51,9 +64,17 @@ public:
         return nextAnswer();
     }
 
+    void showFailure (const juce::String& title, const juce::String& message) override
+    {
+        script.failures.push_back ({ title, message });
+    }
+
 private:
     juce::File nextAnswer()
     {
+        if (auto meanwhile = std::exchange (script.whileOpen, nullptr))
+            meanwhile();
+
         if (script.answers.empty())
             return {};
         auto f = script.answers.front();
@@ -62,6 +83,37 @@ private:
     }
 
     DialogScript& script;
+};
+
+/** Files larger than a few bytes cannot be written while this lives: the way
+    to make a write fail for a process that runs as root.
+*/
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        getrlimit (RLIMIT_FSIZE, &previous);
+        auto limited = previous;
+        limited.rlim_cur = bytes;
+        ok = setrlimit (RLIMIT_FSIZE, &limited) == 0;
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    FileSizeLimit (const FileSizeLimit&) = delete;
+    FileSizeLimit& operator= (const FileSizeLimit&) = delete;
+
+    bool ok = false;
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
 };
 
 inline juce::File documentsFolder() { return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory); }
@@ -97,23 +149,11 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMillisecond
     return true;
 }
 
-inline juce::MemoryBlock stateOf (CorvaneAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
 inline juce::MemoryBlock bytesOf (const juce::File& f)
 {
     juce::MemoryBlock block;
     f.loadFileAsData (block);
     return block;
-}
-
-inline juce::ValueTree treeOf (const juce::MemoryBlock& block)
-{
-    return juce::ValueTree::readFromData (block.getData(), block.getSize());
 }
 
 inline void writeBytes (const juce::File& f, const juce::MemoryBlock& bytes)

@@ -1,8 +1,8 @@
 #include "PresetTestSupport.h"
+#include "UnprivilegedRun.h"
 #include "processor/ParameterTable.h"
 
-#include <csignal>
-#include <sys/resource.h>
+#include <filesystem>
 
 using namespace brakmora;
 using namespace brakmora::test;
@@ -18,33 +18,16 @@ struct PropertyRecorder : juce::ValueTree::Listener
     juce::StringArray heard;
 };
 
-/** Files larger than a few bytes cannot be written while this lives: the way
-    to make a write fail for a process that runs as root.
-*/
-class FileSizeLimit
+std::filesystem::perms permissionsOf (const juce::File& f)
 {
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        getrlimit (RLIMIT_FSIZE, &previous);
-        auto limited = previous;
-        limited.rlim_cur = bytes;
-        ok = setrlimit (RLIMIT_FSIZE, &limited) == 0;
-    }
+    return std::filesystem::status (f.getFullPathName().toStdString()).permissions();
+}
 
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    bool ok = false;
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
-};
+void setPermissions (const juce::File& f, std::filesystem::perms permissions)
+{
+    std::filesystem::permissions (f.getFullPathName().toStdString(), permissions);
+    ASSERT_EQ (permissionsOf (f), permissions);
+}
 } // namespace
 
 //==============================================================================
@@ -111,7 +94,9 @@ TEST_F (PresetTest, AFolderThatCannotBeCreatedWritesNothing)
     dialogs.answers.push_back (presetRoot().getChildFile ("Lead.rcp"));
     EXPECT_EQ (p->getPresetManager().savePreset (nullptr, {}), SaveResult::notWritten);
     EXPECT_FALSE (presetRoot().exists());
-    EXPECT_EQ (currentName (*p), "Lead");
+    EXPECT_EQ (currentName (*p), "Default") << "a save that was not written renamed the state";
+    ASSERT_EQ (dialogs.failures.size(), 1u) << "the user was not told";
+    EXPECT_TRUE (dialogs.failures[0].text.contains ("no file can be written in the folder")) << dialogs.failures[0].text;
 }
 
 //==============================================================================
@@ -223,6 +208,146 @@ TEST_F (PresetTest, AFailedOverwriteKeepsTheOldPreset)
     // Once writing works again, the same save replaces it.
     EXPECT_EQ (p->getPresetManager().savePreset (nullptr, target), SaveResult::written);
     EXPECT_EQ (bytesOf (target), stateOf (*p));
+}
+
+TEST_F (PresetTest, AFailedSaveKeepsThePresetPropertiesAndSaysWhy)
+{
+    struct Case
+    {
+        const char* what;
+        const char* target; ///< inside the preset folder
+        bool limitFileSize;
+        bool folderInTheWay;
+        bool propertiesBefore;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "write fails", "Lead.rcp", true, false, true, "the file was not written whole" },
+        { "folder in the way", "Lead.rcp", false, true, true, "a folder of that name is in the way" },
+        { "no such folder", "Gone/Lead.rcp", false, false, true, "No such file or directory" },
+        { "no properties before", "Lead.rcp", true, false, false, "the file was not written whole" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = makeProcessor();
+        auto& state = p->getValueTreeState().state;
+        const auto target = presetRoot().getChildFile (c.target);
+
+        if (c.folderInTheWay)
+        {
+            ASSERT_TRUE (target.createDirectory());
+        }
+
+        if (c.propertiesBefore)
+        {
+            setPresetProperties (*p, "Before", true);
+        }
+        else
+        {
+            // As after restoring a blob that has neither.
+            state.removeProperty ("Current_Selected_Preset", nullptr);
+            state.removeProperty ("Preset_Has_Been_Modified", nullptr);
+        }
+
+        dialogs.failures.clear();
+        dialogs.answers.push_back (target);
+        auto result = SaveResult::cancelled;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.limitFileSize)
+                limit = std::make_unique<FileSizeLimit> (16);
+            ASSERT_TRUE (limit == nullptr || limit->ok);
+            result = p->getPresetManager().savePreset (nullptr, {});
+        }
+
+        EXPECT_EQ (result, SaveResult::notWritten);
+        EXPECT_EQ (state.hasProperty ("Current_Selected_Preset"), c.propertiesBefore);
+        EXPECT_EQ (state.hasProperty ("Preset_Has_Been_Modified"), c.propertiesBefore);
+        if (c.propertiesBefore)
+        {
+            EXPECT_EQ (currentName (*p), "Before");
+            EXPECT_TRUE (modifiedFlag (*p));
+        }
+
+        ASSERT_EQ (dialogs.failures.size(), 1u);
+        EXPECT_EQ (dialogs.failures[0].title, "Preset not saved");
+        EXPECT_TRUE (dialogs.failures[0].text.startsWith ("The preset \"Lead\" could not be saved: ")) << dialogs.failures[0].text;
+        EXPECT_TRUE (dialogs.failures[0].text.contains (c.reason)) << dialogs.failures[0].text;
+        EXPECT_TRUE (dialogs.failures[0].text.contains (target.getFullPathName())) << dialogs.failures[0].text;
+
+        target.deleteRecursively();
+    }
+}
+
+TEST_F (PresetTest, TheDefaultPresetFailsQuietly)
+{
+    // The folder cannot exist, so neither can the default preset; nobody asked
+    // for it, so nobody is told.
+    writeText (vendorFolder(), "in the way");
+    auto p = makeProcessor();
+    EXPECT_TRUE (dialogs.failures.empty());
+}
+
+TEST_F (PresetTest, AReplacedPresetKeepsItsPermissions)
+{
+    using std::filesystem::perms;
+    const perms modes[] = {
+        perms::owner_read | perms::owner_write,
+        perms::owner_read | perms::owner_write | perms::group_read,
+        perms::owner_read | perms::owner_write | perms::group_read | perms::group_write | perms::others_read,
+    };
+
+    auto p = makeProcessor();
+    const auto target = presetRoot().getChildFile ("Lead.rcp");
+
+    for (const auto mode : modes)
+    {
+        SCOPED_TRACE (static_cast<int> (mode));
+        writePreset (*p, target, "Lead", 0.5f);
+        setPermissions (target, mode);
+
+        setParameter (*p, "driveKnob", 0.7f);
+        ASSERT_EQ (p->getPresetManager().savePreset (nullptr, target), SaveResult::written);
+
+        EXPECT_EQ (bytesOf (target), stateOf (*p));
+        EXPECT_EQ (static_cast<int> (permissionsOf (target)), static_cast<int> (mode));
+    }
+}
+
+TEST_F (PresetTest, AReadOnlyPresetIsLeftAsItIs)
+{
+    if (runsAsRoot())
+    {
+        // Root may write into any file: the test runs again as nobody.
+        const auto run = runCurrentTestAsNobody();
+        if (run.outcome == UnprivilegedRun::Outcome::impossible)
+            GTEST_SKIP() << "root writes into read-only files and no run as the user nobody could be made: " << run.output;
+        EXPECT_EQ (run.outcome, UnprivilegedRun::Outcome::passed) << run.output;
+        return;
+    }
+
+    auto p = makeProcessor();
+    const auto target = presetRoot().getChildFile ("Lead.rcp");
+    writePreset (*p, target, "Lead", 0.5f);
+    const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+    setPermissions (target, readOnly);
+    const auto old = bytesOf (target);
+
+    setParameter (*p, "driveKnob", 0.9f);
+    setPresetProperties (*p, "Lead", true);
+    dialogs.answers.push_back (target);
+
+    EXPECT_EQ (p->getPresetManager().savePreset (nullptr, {}), SaveResult::notWritten);
+
+    EXPECT_EQ (bytesOf (target), old);
+    EXPECT_EQ (static_cast<int> (permissionsOf (target)), static_cast<int> (readOnly));
+    EXPECT_EQ (fileNamesIn (presetRoot()), juce::StringArray ({ "Default.rcp", "Lead.rcp" })) << "no temporary file left";
+    EXPECT_EQ (currentName (*p), "Lead");
+    EXPECT_TRUE (modifiedFlag (*p));
+    ASSERT_EQ (dialogs.failures.size(), 1u);
+    EXPECT_TRUE (dialogs.failures[0].text.contains ("the file is read-only")) << dialogs.failures[0].text;
 }
 
 TEST_F (PresetTest, SavingFromTheBoxHidesItsOwnPropertyChanges)

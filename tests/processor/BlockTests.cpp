@@ -36,8 +36,18 @@ TEST (Block, PowerPassesAudioUntouchedAndFreezesTheMeters)
     const auto original = buffer;
     test::process (*p, buffer);
 
+    // Untouched, as late as the reported latency: the block starts with the
+    // last input samples before it.
+    const int latency = p->getLatencySamples();
+    ASSERT_GT (latency, 0);
+    const auto before = test::sine (2, latency, 44100, 220, 0.4f, position - latency);
     for (int c = 0; c < 2; ++c)
-        EXPECT_EQ (std::memcmp (buffer.getReadPointer (c), original.getReadPointer (c), sizeof (float) * blockSize), 0);
+    {
+        EXPECT_EQ (std::memcmp (buffer.getReadPointer (c), before.getReadPointer (c), sizeof (float) * static_cast<size_t> (latency)), 0);
+        EXPECT_EQ (std::memcmp (buffer.getReadPointer (c, latency), original.getReadPointer (c),
+                                sizeof (float) * static_cast<size_t> (blockSize - latency)),
+                   0);
+    }
     EXPECT_EQ (p->meterLevelLeft.load(), left);
     EXPECT_EQ (p->meterLevelRight.load(), right);
     EXPECT_EQ (p->modelSwitchCountdown.load(), counter);

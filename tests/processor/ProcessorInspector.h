@@ -60,6 +60,29 @@ struct ProcessorInspector
                  processor.drymixKnobValue };
     }
 
+    /** Runs a silent block of the prepared size through both oversamplers, as
+        the chain does, and returns the largest sample that comes out: what they
+        still held of earlier input.
+    */
+    float oversamplerResidue()
+    {
+        const int n = processor.preparedBlockSize;
+        const int channels = static_cast<int> (processor.getTotalNumOutputChannels());
+        float largest = 0.0f;
+        for (auto* o : { processor.wetOversampler.get(), processor.dryOversampler.get() })
+        {
+            juce::AudioBuffer<float> silence (channels, n);
+            silence.clear();
+            juce::dsp::AudioBlock<float> block (silence);
+            o->processSamplesUp (block);
+            o->processSamplesDown (block);
+            largest = std::max (largest, silence.getMagnitude (0, n));
+        }
+        return largest;
+    }
+
+    void setModelConditioned (bool conditioned) { processor.modelConditioned = conditioned; }
+
     void applySwitchSequence (juce::AudioBuffer<float>& buffer) { processor.applySwitchSequence (buffer, buffer.getNumSamples()); }
     void updateMeters (const juce::AudioBuffer<float>& buffer) { processor.updateMeters (buffer, buffer.getNumSamples()); }
 

@@ -3,10 +3,12 @@
 #include "ProcessorInspector.h"
 #include "support/TestSignals.h"
 #include "processor/CorvaneAudioProcessor.h"
+#include "processor/ParameterTable.h"
 
 #include <cmath>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace brakmora::test
 {
@@ -41,6 +43,38 @@ inline void setParameter (CorvaneAudioProcessor& p, const juce::String& id, floa
 inline float parameterValue (CorvaneAudioProcessor& p, const juce::String& id)
 {
     return p.getValueTreeState().getRawParameterValue (id)->load();
+}
+
+/** The state blob the processor gives now. */
+inline juce::MemoryBlock stateOf (CorvaneAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+inline juce::ValueTree treeOf (const juce::MemoryBlock& block)
+{
+    return juce::ValueTree::readFromData (block.getData(), block.getSize());
+}
+
+/** A tree written as a state blob, as a host or preset file holds it. */
+inline juce::MemoryBlock blobOf (const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    tree.writeToStream (out);
+    out.flush();
+    return block;
+}
+
+/** Every parameter's value in its own range, in table order. */
+inline std::vector<float> allValues (CorvaneAudioProcessor& p)
+{
+    std::vector<float> v;
+    for (const auto& spec : parameterTable)
+        v.push_back (parameterValue (p, spec.id));
+    return v;
 }
 
 inline void process (CorvaneAudioProcessor& p, juce::AudioBuffer<float>& buffer)

@@ -3,29 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace brakmora;
 
 namespace
 {
-juce::MemoryBlock stateOf (CorvaneAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-juce::ValueTree treeOf (const juce::MemoryBlock& block)
-{
-    return juce::ValueTree::readFromData (block.getData(), block.getSize());
-}
-
-std::vector<float> allValues (CorvaneAudioProcessor& p)
-{
-    std::vector<float> v;
-    for (const auto& spec : parameterTable)
-        v.push_back (test::parameterValue (p, spec.id));
-    return v;
-}
+using test::allValues;
+using test::blobOf;
+using test::stateOf;
+using test::treeOf;
 
 /** A value inside the range, away from the default, on the step grid. */
 float otherValue (const ParameterSpec& spec)
@@ -34,15 +21,6 @@ float otherValue (const ParameterSpec& spec)
         return spec.defaultValue != 0.0f ? 0.0f : 1.0f;
     const float v = spec.minimum + std::round ((spec.maximum - spec.minimum) * 0.37f / spec.step) * spec.step;
     return v == spec.defaultValue ? spec.minimum : v;
-}
-
-juce::MemoryBlock blobOf (const juce::ValueTree& tree)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    tree.writeToStream (out);
-    out.flush();
-    return block;
 }
 } // namespace
 
@@ -154,10 +132,10 @@ TEST (State, HugeCountsAreRefusedWithoutReadingThem)
     }
 
     // Children nested deeper than any real state.
-    juce::MemoryBlock deep;
+    juce::MemoryOutputStream deep; // grows in steps, not by a copy per node
     for (int i = 0; i < 100000; ++i)
-        deep.append ("N\0\0\1\1", 5); // type N, no properties, one child
-    p->setStateInformation (deep.getData(), static_cast<int> (deep.getSize()));
+        deep.write ("N\0\0\1\1", 5); // type N, no properties, one child
+    p->setStateInformation (deep.getData(), static_cast<int> (deep.getDataSize()));
     EXPECT_EQ (stateOf (*p), before);
 }
 
@@ -204,4 +182,51 @@ TEST (State, SavingReplacesWhatTheBlockHeld)
     block.setSize (100000, true);
     p->getStateInformation (block);
     EXPECT_EQ (block, fresh);
+}
+
+TEST (State, BlobsThatWouldNotReadBackTheSameAreRefused)
+{
+    auto p = test::makeProcessor();
+    for (const auto& spec : parameterTable)
+        test::setParameter (*p, spec.id, otherValue (spec));
+    const auto before = stateOf (*p);
+    const auto values = allValues (*p);
+
+    const auto fromHex = [] (const char* hex)
+    {
+        juce::MemoryBlock block;
+        block.loadFromHexString (hex);
+        return block;
+    };
+    // A good blob of other values, with bytes after it.
+    const auto withTail = [other = stateOf (*test::makeProcessor())] (const void* tail, size_t size)
+    {
+        auto block = other;
+        block.append (tail, size);
+        return block;
+    };
+
+    // Root properties whose names are not valid UTF-8; JUCE writes the first
+    // one back without its terminator. Once with five zero bytes after the
+    // tree, once without.
+    const auto badNames = fromHex ("4272616b6d6f00010243757272ffff548d9980b400010102757272656e9c0000000000000000");
+    auto badNamesOnly = badNames;
+    badNamesOnly.setSize (badNames.getSize() - 5);
+
+    // A parameter node whose type name does not survive.
+    auto badType = before;
+    const auto* bytes = static_cast<const char*> (before.getData());
+    const auto* param = std::search (bytes, bytes + before.getSize(), "PARAM", "PARAM" + 5);
+    ASSERT_NE (param, bytes + before.getSize());
+    static_cast<char*> (badType.getData())[param - bytes + 2] = static_cast<char> (0x80);
+
+    const juce::MemoryBlock cases[] = { badNames, badNamesOnly, badType, withTail ("", 1), withTail ("\0\0\0\0JUCE", 8) };
+    for (const auto& blob : cases)
+    {
+        ASSERT_TRUE (treeOf (blob).isValid()) << "JUCE alone would take it";
+        p->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        EXPECT_TRUE (stateOf (*p) == before) << blob.getSize() << " bytes";
+        EXPECT_EQ (allValues (*p), values) << blob.getSize() << " bytes";
+        p->setStateInformation (before.getData(), static_cast<int> (before.getSize()));
+    }
 }

@@ -1,22 +1,34 @@
-// Counts heap allocations and mutex locks per thread. JUCE's buffers allocate
-// with malloc and C++ containers with operator new, so both are intercepted:
-// the malloc family through glibc's internal entry points (not under
-// AddressSanitizer, which intercepts malloc itself), operator new under
-// AddressSanitizer only, since otherwise it reaches the counted malloc anyway.
+// Counts heap allocations and mutex locks per thread.
+//
 // Mutex locks go through pthread_mutex_lock, which this binary defines and
 // forwards to the next definition (JUCE's CriticalSection and std::mutex both
-// end there).
+// end there). Allocations: JUCE's buffers allocate with malloc and C++
+// containers with operator new, which ends in malloc too, so the malloc family
+// is replaced and forwarded to glibc's internal entry points. Under
+// AddressSanitizer, whose runtime owns malloc, its allocation hook counts
+// instead. Under ThreadSanitizer nothing is replaced: its runtime also owns
+// pthread_mutex_lock and fails at start when that is taken from it, so there
+// the counter is not available.
 #include "AllocationCounter.h"
 
-#include <cstdlib>
-#include <new>
+#include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__)
- #define BRAKMORA_COUNT_OPERATOR_NEW 1
+#if defined(__SANITIZE_THREAD__)
+ #define BRAKMORA_COUNTING 0
+#elif defined(__SANITIZE_ADDRESS__)
+ #define BRAKMORA_COUNTING 1
+ #define BRAKMORA_COUNT_THROUGH_SANITIZER_HOOK 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
-  #define BRAKMORA_COUNT_OPERATOR_NEW 1
+ #if __has_feature(thread_sanitizer)
+  #define BRAKMORA_COUNTING 0
+ #elif __has_feature(address_sanitizer)
+  #define BRAKMORA_COUNTING 1
+  #define BRAKMORA_COUNT_THROUGH_SANITIZER_HOOK 1
  #endif
+#endif
+
+#ifndef BRAKMORA_COUNTING
+ #define BRAKMORA_COUNTING 1
 #endif
 
 namespace
@@ -32,52 +44,7 @@ inline void noteAllocation() noexcept
 }
 } // namespace
 
-#if BRAKMORA_COUNT_OPERATOR_NEW
-
-namespace
-{
-void* allocate (std::size_t size)
-{
-    noteAllocation();
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    noteAllocation();
-    const auto a = static_cast<std::size_t> (alignment);
-    if (void* p = std::aligned_alloc (a, ((size == 0 ? 1 : size) + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return std::malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return std::malloc (size == 0 ? 1 : size);
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-
-#else
+#if BRAKMORA_COUNTING
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -99,7 +66,27 @@ int pthread_mutex_trylock (pthread_mutex_t* mutex)
         ++locksOnThread;
     return next (mutex);
 }
+}
 
+#endif
+
+#if BRAKMORA_COUNT_THROUGH_SANITIZER_HOOK
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, std::size_t),
+                                                         void (*onFree) (const volatile void*));
+
+namespace
+{
+void onMalloc (const volatile void*, std::size_t) { noteAllocation(); }
+void onFree (const volatile void*) {}
+
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
+} // namespace
+
+#elif BRAKMORA_COUNTING
+
+extern "C"
+{
 void* __libc_malloc (std::size_t);
 void* __libc_calloc (std::size_t, std::size_t);
 void* __libc_realloc (void*, std::size_t);
@@ -149,6 +136,8 @@ int posix_memalign (void** result, std::size_t alignment, std::size_t size)
 
 namespace brakmora::test
 {
+
+bool AllocationCounter::isAvailable() { return BRAKMORA_COUNTING != 0; }
 
 AllocationCounter::AllocationCounter() : start (allocationsOnThread), startLocks (locksOnThread) { ++countingDepth; }
 AllocationCounter::~AllocationCounter() { --countingDepth; }

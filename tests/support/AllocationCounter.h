@@ -6,7 +6,8 @@ namespace brakmora::test
 {
 
 /** Counts heap allocations made on the calling thread while it is alive.
-    The test binary replaces the global operator new to make this work.
+    The test binary replaces malloc and pthread_mutex_lock (or, under
+    AddressSanitizer, uses its allocation hook) to make this work.
 */
 class AllocationCounter
 {
@@ -14,11 +15,16 @@ public:
     AllocationCounter();
     ~AllocationCounter();
 
+    /** False where the test binary cannot count (under ThreadSanitizer, whose
+        runtime owns malloc and the mutex functions); then both counts stay 0.
+    */
+    static bool isAvailable();
+
     /** Allocations counted so far on this thread. */
     std::size_t count() const;
 
     /** Mutex locks taken so far on this thread (pthread_mutex_lock and
-        pthread_mutex_trylock; not counted under AddressSanitizer).
+        pthread_mutex_trylock).
     */
     std::size_t locks() const;
 

@@ -6,8 +6,12 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -18,7 +22,34 @@ const char* const usage =
     "  --output FILE    where to write the result (default brakmora-render.wav)\n"
     "  --rate HZ        sample rate to run at (default: the input's rate, 48000 for the demo)\n"
     "  --block N        block size (default 512)\n"
-    "  id=value         a parameter in its own units, e.g. driveKnob=0.6 boostKnob=3 ultraXButton=0\n";
+    "  --bits B         16, 24 or 32f (default 32f: 32-bit float, unquantised)\n"
+    "  id=value         a parameter in its own units, set before the render, e.g. driveKnob=0.6 boostKnob=3\n"
+    "  id=value@S       the same at S seconds into the input, at the start of the block that holds that\n"
+    "                   time, as a host's automation does; several per parameter allowed\n";
+
+/** A parameter value that the render sets at a time, as automation would. */
+struct TimedValue
+{
+    juce::String id, value;
+    double seconds = 0;
+    juce::AudioProcessorParameter* parameter = nullptr;
+    juce::int64 sample = 0; // where the time falls at the render rate
+    int appliedBlock = -1;
+    juce::int64 appliedAt = -1; // first sample of that block
+};
+
+/** A finite, non-negative number of seconds, or nothing. */
+std::optional<double> parseSeconds (const juce::String& text)
+{
+    const auto raw = text.trim();
+    if (raw.isEmpty())
+        return std::nullopt;
+    char* end = nullptr;
+    const double seconds = std::strtod (raw.toRawUTF8(), &end);
+    if (end == nullptr || *end != 0 || ! std::isfinite (seconds) || seconds < 0)
+        return std::nullopt;
+    return seconds;
+}
 
 struct Options
 {
@@ -27,7 +58,9 @@ struct Options
     juce::File output = juce::File::getCurrentWorkingDirectory().getChildFile ("brakmora-render.wav");
     std::optional<double> rate;
     int block = 512;
+    int bits = 32; // 32 is float
     juce::StringPairArray parameters;
+    std::vector<TimedValue> timed;
 };
 
 std::optional<Options> parse (const juce::StringArray& args)
@@ -48,8 +81,32 @@ std::optional<Options> parse (const juce::StringArray& args)
             o.rate = value().getDoubleValue();
         else if (a == "--block")
             o.block = value().getIntValue();
+        else if (a == "--bits")
+        {
+            const auto bits = value();
+            if (bits == "16" || bits == "24")
+                o.bits = bits.getIntValue();
+            else if (bits == "32f")
+                o.bits = 32;
+            else
+                return std::nullopt;
+        }
         else if (a.containsChar ('=') && ! a.startsWith ("-"))
-            o.parameters.set (a.upToFirstOccurrenceOf ("=", false, false), a.fromFirstOccurrenceOf ("=", false, false));
+        {
+            const auto id = a.upToFirstOccurrenceOf ("=", false, false);
+            const auto rest = a.fromFirstOccurrenceOf ("=", false, false);
+            if (rest.containsChar ('@'))
+            {
+                const auto seconds = parseSeconds (rest.fromLastOccurrenceOf ("@", false, false));
+                if (! seconds)
+                    return std::nullopt;
+                o.timed.push_back ({ id, rest.upToLastOccurrenceOf ("@", false, false), *seconds });
+            }
+            else
+            {
+                o.parameters.set (id, rest);
+            }
+        }
         else
             return std::nullopt;
     }
@@ -177,6 +234,26 @@ int main (int argc, char** argv)
         brakmora::hosting::setFromText (*parameter, options->parameters[id]);
     }
 
+    // Timed values in time order (the command line's order for equal times).
+    auto timed = options->timed;
+    for (auto& t : timed)
+    {
+        t.parameter = brakmora::hosting::findByLabel (*plugin, t.id);
+        if (t.parameter == nullptr)
+        {
+            std::fprintf (stderr, "no parameter %s\n", t.id.toRawUTF8());
+            return 2;
+        }
+        t.sample = static_cast<juce::int64> (std::floor (t.seconds * rate + 1e-7));
+        if (t.sample >= input.getNumSamples())
+        {
+            std::fprintf (stderr, "%s=%s@%g is past the end of the input (%.3f s)\n", t.id.toRawUTF8(), t.value.toRawUTF8(),
+                          t.seconds, input.getNumSamples() / rate);
+            return 2;
+        }
+    }
+    std::stable_sort (timed.begin(), timed.end(), [] (const auto& a, const auto& b) { return a.sample < b.sample; });
+
     plugin->setNonRealtime (true);
     plugin->releaseResources();
     plugin->prepareToPlay (rate, options->block);
@@ -195,9 +272,20 @@ int main (int argc, char** argv)
     juce::MidiBuffer midi;
     const bool showProgress = total > static_cast<int> (20 * rate);
     int shown = -1;
+    size_t nextTimed = 0;
     for (int start = 0; start < total; start += options->block)
     {
         juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), channels, start, std::min (options->block, total - start));
+
+        // The host delivers a change at the start of the block it falls in.
+        for (; nextTimed < timed.size() && timed[nextTimed].sample < start + block.getNumSamples(); ++nextTimed)
+        {
+            auto& t = timed[nextTimed];
+            brakmora::hosting::setFromText (*t.parameter, t.value);
+            t.appliedBlock = start / options->block;
+            t.appliedAt = start;
+        }
+
         plugin->processBlock (block, midi);
 
         const int percent = static_cast<int> (100.0 * (start + block.getNumSamples()) / total);
@@ -218,7 +306,7 @@ int main (int argc, char** argv)
     options->output.deleteFile();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (options->output), rate, static_cast<unsigned> (channels), 24, {}, 0));
+        wav.createWriterFor (new juce::FileOutputStream (options->output), rate, static_cast<unsigned> (channels), options->bits, {}, 0));
     if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (aligned, 0, aligned.getNumSamples()))
     {
         std::fprintf (stderr, "cannot write %s\n", options->output.getFullPathName().toRawUTF8());
@@ -237,8 +325,12 @@ int main (int argc, char** argv)
     std::printf ("latency   %d samples (compensated)\n", latency);
     for (const auto& id : options->parameters.getAllKeys())
         std::printf ("parameter %s = %s\n", id.toRawUTF8(), options->parameters[id].toRawUTF8());
+    for (const auto& t : timed)
+        std::printf ("automation %s = %s at %.3f s: block %d, from sample %lld\n", t.id.toRawUTF8(), t.value.toRawUTF8(),
+                     t.seconds, t.appliedBlock, static_cast<long long> (t.appliedAt));
     std::printf ("level in  peak %.1f dBFS, RMS %.1f dBFS\n", dbOf (in.peak), dbOf (in.rms));
     std::printf ("level out peak %.1f dBFS, RMS %.1f dBFS\n", dbOf (out.peak), dbOf (out.rms));
-    std::printf ("wrote     %s\n", options->output.getFullPathName().toRawUTF8());
+    std::printf ("wrote     %s (%s)\n", options->output.getFullPathName().toRawUTF8(),
+                 options->bits == 32 ? "32-bit float WAV" : options->bits == 24 ? "24-bit WAV" : "16-bit WAV");
     return 0;
 }
