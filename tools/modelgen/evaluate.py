@@ -40,6 +40,8 @@ EVAL = train.WORK / "eval"
 STEPS = range(1, 6)
 RATES = (44, 48, 88, 96, 192)
 CLASSES = tuple(render.HELD_OUT)
+# Past the knobs' range (peaks 2 to 4): measured and shown, no goal, not in the median.
+HOT = "validhot"
 # Goal per held-out class: plain ESR below this (sustained bass: Boost 1-2, Boost 3-5).
 GOALS = {"valid": 0.01, "validguitar": 0.01, "validdrums": 0.02, "validnoise": 0.02, "validsweeps": 0.02}
 BASS_GOAL = {1: 0.02, 2: 0.02, 3: 0.05, 4: 0.05, 5: 0.05}
@@ -82,10 +84,11 @@ def esr(p, y):
 
 def held_out_esr(model, step, rate):
     """{class split: {"esr", "esr_dc_free"}} on every held-out class."""
-    data = [train.load(c, step, rate) for c in CLASSES]
+    splits = CLASSES + (HOT,)
+    data = [train.load(c, step, rate) for c in splits]
     outs = run_sequential(model, [x for x, _ in data])
     res = {}
-    for c, p, (_, y) in zip(CLASSES, outs, data):
+    for c, p, (_, y) in zip(splits, outs, data):
         e, e_dc = esr(p, y)
         res[c] = {"esr": e, "esr_dc_free": e_dc}
     return res
@@ -138,7 +141,7 @@ def cmd_esr(procs=6):
     for s, r in selected(sys.argv[2:]):
         k = f"Mordu_{s}_{r}"
         f = MODELS / f"{k}.json"
-        if k not in res or res[k].get("mtime") != f.stat().st_mtime or any(c not in res[k] for c in CLASSES):
+        if k not in res or res[k].get("mtime") != f.stat().st_mtime or any(c not in res[k] for c in CLASSES + (HOT,)):
             jobs.append((s, r))
     with get_context("spawn").Pool(max(1, min(procs, len(jobs)))) as pool:
         for k, v in pool.imap_unordered(_esr_job, jobs):
@@ -149,8 +152,8 @@ def cmd_esr(procs=6):
 
 def cmd_table():
     res = json.loads((EVAL / "esr.json").read_text())
-    print("| model | " + " | ".join(render.HELD_OUT[c] for c in CLASSES) + " |")
-    print("|---|" + "---|" * len(CLASSES))
+    print("| model | " + " | ".join(render.HELD_OUT[c] for c in CLASSES) + " | peaks 2 to 4 (no goal) |")
+    print("|---|" + "---|" * (len(CLASSES) + 1))
     values = []
     for r in RATES:
         for s in STEPS:
@@ -163,6 +166,7 @@ def cmd_table():
                 values.append(v)
                 g = goal(c, s)
                 cells.append(f"{100 * v:.2f} %" + (" (!)" if g is not None and v >= g else ""))
+            cells.append(f"{100 * res[k][HOT]['esr']:.2f} %" if HOT in res[k] else "-")
             print(f"| {k} | " + " | ".join(cells) + " |")
     if values:
         print(f"\nmedian over models and classes {100 * np.median(values):.2f} %; (!) = above its goal")

@@ -9,6 +9,8 @@ rendering.  Splits: train/valid (plucked-string clips, audio.clip),
 trainlow/validlow (low register, audio.low_clip), and for each class of
 material.py a training split train<class> and a held-out split valid<class>;
 dev<class> holds one clip a class for progress lines during training.
+trainhot/validhot/devhot: clips of every class scaled to peaks of 2 to 4 (up
+to what "Input Adj" +12 dB gives a full-scale instrument at Drive 1.0).
 
     python3 render.py [PROCS] [SPLIT ...]      (default: every split not yet rendered)"""
 import os
@@ -43,6 +45,12 @@ SPLITS = {
     "devbass": ("bassmix", "train", range(6900, 6901)), "devdrums": ("drums", "train", range(7900, 7901)),
     "devnoise": ("noise", "train", range(8900, 8901)), "devsweeps": ("sweeps", "train", range(9900, 9901)),
 }
+# Clips past the knobs' range: a class per seed in turn, scaled to a peak of 2 to 4.
+HOT_PEAKS = (2.0, 4.0)
+HOT_CLASSES = (("plucked", None), ("low", None), ("guitar", None), ("chords", None), ("bassmix", "bass"),
+               ("drums", None), ("noise", None), ("sweeps", None))
+SPLITS.update({"trainhot": ("hot", "train", range(11000, 11016)), "validhot": ("hot", "held", range(11500, 11508)),
+               "devhot": ("hot", "train", range(11900, 11901))})
 # Held-out classes in table order: split name -> column title.
 HELD_OUT = {"valid": "plucked", "validlow": "low register", "validguitar": "guitar", "validchords": "long chords",
             "validbass": "bass, sustained", "validstaccato": "bass, staccato", "validdrums": "drums",
@@ -51,6 +59,13 @@ HELD_OUT = {"valid": "plucked", "validlow": "low register", "validguitar": "guit
 
 def make_clip(split, seed):
     cls, variant, _ = SPLITS[split]
+    if cls == "hot":
+        train_cls, held_cls = HOT_CLASSES[seed % len(HOT_CLASSES)]
+        cls = train_cls if variant == "train" else held_cls or train_cls
+        x = audio.clip(seed) if cls == "plucked" else audio.low_clip(seed) if cls == "low" \
+            else material.clip(cls, seed, variant)
+        peak = np.random.default_rng(seed).uniform(*HOT_PEAKS)
+        return x * (peak / max(float(np.max(np.abs(x))), 1e-9))
     if cls == "plucked":
         return audio.clip(seed)
     if cls == "low":

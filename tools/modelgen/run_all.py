@@ -78,7 +78,19 @@ def running_trainings():
     return found
 
 
+# MODELGEN_HOT_MIN: every model's second run is a fine-tune of its first on the
+# "hot" mix (a fifth of the segments from clips with peaks of 2 to 4), this many
+# minutes, Adam from HOT_LR; it ships when it meets every dev goal (else the
+# nearer of the two).
+HOT_MIN = float(os.environ.get("MODELGEN_HOT_MIN", "0"))
+HOT_LR = ("5e-4", "5e-5")
+if HOT_MIN:
+    MAX_ROUNDS = 2
+
+
 def tag(k):
+    if HOT_MIN and k == 2:
+        return "hot"
     return "main" if k == 1 else f"ext{k}"
 
 
@@ -102,11 +114,15 @@ def rounds_done(s, r):
 
 def finished(s, r):
     k = rounds_done(s, r)
+    if HOT_MIN:
+        return k >= 2
     return k >= MAX_ROUNDS or (k >= 1 and score(s, r, meta(s, r, k)) < 1.0)
 
 
 def best_round(s, r):
     ks = range(1, rounds_done(s, r) + 1)
+    if HOT_MIN and len(ks) >= 2 and score(s, r, meta(s, r, 2)) < 1.0:
+        return 2
     return min(ks, key=lambda k: score(s, r, meta(s, r, k)))
 
 
@@ -121,6 +137,9 @@ def main():
     sel_path = train.WORK / "eval" / "selection.json"
     sel_path.parent.mkdir(parents=True, exist_ok=True)
     selection = json.loads(sel_path.read_text()) if sel_path.exists() else {}
+    if HOT_MIN:  # a model shipped from its first run alone still gets the second
+        selection = {n: t for n, t in selection.items()
+                     if rounds_done(*(int(v) for v in n[len("Mordu_"):].split("_"))) >= 2}
     mine = {}
     failures = {}
     # Shipped models not yet measured in their current version (e.g. after a restart).
@@ -175,6 +194,7 @@ def main():
         todo = [] if late else [(s, r) for s, r in order
                                 if (s, r) not in busy and f"Mordu_{s}_{r}" not in selection
                                 and not finished(s, r) and failures.get((s, r), 0) < 2]
+        todo.sort(key=lambda p: rounds_done(*p))  # first runs before further ones
         if not todo and not busy and not mine and not measuring and evaluating is None:
             break
         while todo and count < jobs_allowed():
@@ -184,6 +204,9 @@ def main():
             args = [py, str(HERE / "train.py"), str(s), str(r)]
             if k == 1:
                 args += [str(main_minutes(s, r)), "--tag", "main"]
+            elif HOT_MIN:
+                args += [str(HOT_MIN), "--tag", "hot", "--from", str(CKPT / f"{name}.main.final.pt"),
+                         "--lr", *HOT_LR, "--mix", "hot"]
             else:
                 args += [str(EXT_MIN[r]), "--tag", tag(k), "--from", str(CKPT / f"{name}.{tag(k - 1)}.final.pt"),
                          "--lr", *EXT_LR]

@@ -58,7 +58,9 @@ MIXES = {
     "all": {"train": 0.18, "trainlow": 0.1, "trainguitar": 0.12, "trainchords": 0.05, "trainbass": 0.25,
             "traindrums": 0.12, "trainnoise": 0.09, "trainsweeps": 0.09},
 }
-DEV = ("dev", "devlow", "devguitar", "devchords", "devbass", "devdrums", "devnoise", "devsweeps")
+# The same shares, and a fifth of the segments from clips with peaks of 2 to 4.
+MIXES["hot"] = dict({k: 0.8 * v for k, v in MIXES["all"].items()}, trainhot=0.2)
+DEV = ("dev", "devlow", "devguitar", "devchords", "devbass", "devdrums", "devnoise", "devsweeps", "devhot")
 REPORT_EVERY = int(os.environ.get("MODELGEN_REPORT_EVERY", "500"))
 
 
