@@ -4,10 +4,10 @@ else: none of it comes from audio.py or material.py, nor from their methods
 (no string loops, no band-limited steps), so it says how the models carry over
 to what a user brings rather than how well they fit the generator's style.
 
-    python3 crosscheck.py run [STEP_RATE ...]   -> WORK/eval/crosscheck.json
+    python3 crosscheck.py run [PROCS] [STEP_RATE ...]   -> WORK/eval/crosscheck/<model>.json
     python3 crosscheck.py table                 (markdown)
 
-Material (192 kHz, every partial below 18 kHz; model input = the clip scaled to
+Material (192 kHz, nothing above 18 kHz, as in training; model input = the clip scaled to
 a peak of 0.15 and of 0.5, as instrument x Drive):
   guitar   additive strums, palm mutes and a vibrato lead
   bass     saw and square notes 41-196 Hz, each summed from its partials, with
@@ -21,7 +21,7 @@ ESR: plain, one pass of the exported file from zero state, against
 reference.process at 192 kHz, input and target resampled to the model's rate."""
 import json
 import sys
-from pathlib import Path
+from multiprocessing import get_context
 
 import numpy as np
 from scipy import signal
@@ -32,7 +32,7 @@ import train
 
 FS = ref.BASE_RATE
 RATES = {44: 44100, 48: 48000, 88: 88200, 96: 96000, 192: 192000}
-OUT = train.WORK / "eval" / "crosscheck.json"
+OUT = train.WORK / "eval" / "crosscheck"
 CACHE = train.WORK / "data" / "crosscheck"
 PEAKS = (0.15, 0.5)
 HOT_PEAKS = (2.0, 4.0)
@@ -147,7 +147,7 @@ def drums(rng):
 
     def hat():
         n = int(0.08 * FS)
-        noise = signal.sosfilt(signal.butter(4, 7000, "highpass", fs=FS, output="sos"), rng.normal(size=n))
+        noise = signal.sosfilt(signal.butter(4, (7000, TOP), "bandpass", fs=FS, output="sos"), rng.normal(size=n))
         return 0.4 * noise * np.exp(-np.arange(n) / FS / 0.018)
 
     def tom(f0):
@@ -196,6 +196,24 @@ def clips():
         for name, x in (("guitar", g), ("bass", b)):
             out[f"hot {name} {peak}"] = x * (peak / np.max(np.abs(x)))
     return out, spans
+
+
+def cached_clips():
+    """clips(), made once and kept in CACHE."""
+    p = CACHE / "clips.npz"
+    if not p.exists():
+        material, spans = clips()
+        CACHE.mkdir(parents=True, exist_ok=True)
+        np.savez(CACHE / "clips.tmp.npz", spans=np.array(spans), **material)
+        (CACHE / "clips.tmp.npz").replace(p)
+    d = np.load(p)
+    spans = [(float(f), int(a), int(b)) for f, a, b in d["spans"]]
+    return {k: d[k] for k in d.files if k != "spans"}, spans
+
+
+def _reference_job(job):
+    name, step = job
+    reference_out(name, cached_clips()[0][name], step)
 
 
 def reference_out(name, x, step):
@@ -247,18 +265,28 @@ def measure(step, rate, material, spans):
     return res
 
 
+def _run_one(job):
+    s, r = job
+    material, spans = cached_clips()
+    name = f"Mordu_{s}_{r}"
+    mtime = (evaluate.MODELS / f"{name}.json").stat().st_mtime
+    res = dict(measure(s, r, material, spans), mtime=mtime)
+    (OUT / f"{name}.json").write_text(json.dumps(res, indent=1))
+    return name, res
+
+
 def cmd_run(args):
+    procs = int(args.pop(0)) if args and "_" not in args[0] else 1
     models = [tuple(int(v) for v in a.split("_")) for a in args] or \
              [(s, r) for r in RATES for s in range(1, 6)]
-    done = json.loads(OUT.read_text()) if OUT.exists() else {}
-    material, spans = clips()
-    for s, r in models:
-        name = f"Mordu_{s}_{r}"
-        mtime = (evaluate.MODELS / f"{name}.json").stat().st_mtime
-        done[name] = dict(measure(s, r, material, spans), mtime=mtime)
-        OUT.write_text(json.dumps(done, indent=1))
-        print(name, " ".join(f"{k}: {100 * v:.2f}" for k, v in done[name].items() if k != "mtime"
-                             and "note" not in k), flush=True)
+    OUT.mkdir(parents=True, exist_ok=True)
+    material, _ = cached_clips()
+    with get_context("spawn").Pool(max(1, procs)) as pool:
+        # The references first, each made once, then the models side by side.
+        pool.map(_reference_job, [(n, s) for n in material for s in sorted({s for s, _ in models})])
+        for name, res in pool.imap_unordered(_run_one, models):
+            print(name, " ".join(f"{k}: {100 * v:.2f}" for k, v in res.items() if k != "mtime"
+                                 and "note" not in k), flush=True)
 
 
 def classes(res, step):
@@ -276,7 +304,7 @@ def classes(res, step):
 
 
 def cmd_table():
-    done = json.loads(OUT.read_text())
+    done = {p.stem: json.loads(p.read_text()) for p in OUT.glob("*.json")}
     cols = ["guitar", "bass", "drums", "noise", "sweep 40 Hz-8 kHz", "sweep 40-80 Hz", "peak 2-4, worst"]
     print("| model | " + " | ".join(cols) + " | worst bass note |")
     print("|---" * (len(cols) + 2) + "|")
