@@ -172,10 +172,10 @@ def drums(rng):
 
 def pink(rng, seconds=5.0):
     n = int(seconds * FS)
-    spec = np.fft.rfft(rng.normal(size=n))
+    spectrum = np.fft.rfft(rng.normal(size=n))
     f = np.fft.rfftfreq(n, 1.0 / FS)
     shape = np.where((f >= 20) & (f <= TOP), 1.0 / np.sqrt(np.maximum(f, 1.0)), 0.0)
-    y = np.fft.irfft(spec * shape, n)
+    y = np.fft.irfft(spectrum * shape, n)
     return y * (0.1 / np.sqrt(np.mean(y * y)))  # -20 dBFS RMS
 
 

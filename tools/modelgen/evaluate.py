@@ -404,9 +404,9 @@ def cmd_plots():
         with torch.no_grad():
             y = m(torch.from_numpy(x)[None, :, None])[0][0, :, 0].numpy()[-N:]
         w = np.blackman(N)
-        spec = 20 * np.log10(np.abs(np.fft.rfft(y * w)) / (np.sum(w) / 2) + 1e-12)
+        level = 20 * np.log10(np.abs(np.fft.rfft(y * w)) / (np.sum(w) / 2) + 1e-12)
         f = np.fft.rfftfreq(N, 1 / fs)
-        a2.plot(f, spec, lw=0.7)
+        a2.plot(f, level, lw=0.7)
         a2.set_xscale("log")
         a2.set_xlim(100, fs / 2)
         a2.set_ylim(-140, 0)

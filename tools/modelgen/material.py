@@ -311,12 +311,12 @@ def drum_pattern(rng, dur, variant="train"):
 
 def _spectral_noise(rng, n, slope_db_per_octave, lo=20.0, hi=20000.0):
     """Gaussian noise with a power slope (dB per octave), shaped in the frequency domain."""
-    spec = np.fft.rfft(rng.standard_normal(n))
+    spectrum = np.fft.rfft(rng.standard_normal(n))
     f = np.fft.rfftfreq(n, 1.0 / FS)
     g = np.zeros_like(f)
     band = (f >= lo) & (f <= hi)
     g[band] = (f[band] / 1000.0) ** (slope_db_per_octave / (20 * np.log10(2)))
-    return np.fft.irfft(spec * g, n)
+    return np.fft.irfft(spectrum * g, n)
 
 
 def _kellet_pink(rng, n):
