@@ -28,10 +28,11 @@ from scipy import signal
 
 import evaluate
 import reference as ref
+import render
 import train
 
 FS = ref.BASE_RATE
-RATES = {44: 44100, 48: 48000, 88: 88200, 96: 96000, 192: 192000}
+RATES = render.RATES
 OUT = train.WORK / "eval" / "crosscheck"
 CACHE = train.WORK / "data" / "crosscheck"
 PEAKS = (0.15, 0.5)
@@ -226,16 +227,8 @@ def reference_out(name, x, step):
     return y
 
 
-def to_rate(x, fs):
-    if fs == FS:
-        return np.asarray(x, dtype=np.float64)
-    g = np.gcd(fs, FS)
-    return signal.resample_poly(x, fs // g, FS // g)
-
-
 def esr(p, y):
-    e = np.asarray(p, dtype=np.float64) - y
-    return float(np.sum(e * e) / max(np.sum(y * y), 1e-30))
+    return evaluate.esr(p, y)[0]
 
 
 def sweep_time(f, fs):
@@ -246,8 +239,8 @@ def sweep_time(f, fs):
 def measure(step, rate, material, spans):
     fs = RATES[rate]
     names = list(material)
-    xs = [to_rate(material[n], fs) for n in names]
-    ys = [to_rate(reference_out(n, material[n], step), fs) for n in names]
+    xs = [render.to_rate(material[n], rate) for n in names]
+    ys = [render.to_rate(reference_out(n, material[n], step), rate) for n in names]
     model = evaluate.load_model(step, rate)
     ps = evaluate.run_sequential(model, [x.astype(np.float32) for x in xs])
     res = {}
